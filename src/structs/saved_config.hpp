@@ -1,6 +1,8 @@
 // The settings of the last started sweep, kept in "config.toml" in the working directory.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -34,12 +36,16 @@ std::expected<std::string, TomlWriteError> to_toml(const SavedConfig& config);
 // levels, or starting with two byte-order marks, is refused before it is parsed.
 std::expected<SavedConfig, TomlReadError> from_toml(std::string_view text);
 
-// "config.toml" in the working directory; `path` exists for tests.
+// How a written file is made durable before it counts as written: fsync(2).
+using FileSync = int (*)(int fd);
+
+// "config.toml" in the working directory; `path` and `sync` exist for tests.
 // read_config: ConfigNotFound (cannot open), OpenOutput (not a regular file, larger than
 // max_config_file_size, cannot read, not UTF-8), InvalidConfig.
 // write_config: SerializeError (cannot render), KeyPress (neither a regular file nor a character
 // device once links are followed, this user may not write it, cannot create, write, sync or
-// rename the new file). A link stays a link and its target is rewritten. The new text replaces
+// rename the new file, or sync the file rewritten in place). A link stays a link and its target
+// is rewritten. The new text replaces
 // the old file, which keeps its mode, owner and group; where a replacement would part the names
 // of a hard-linked file, give the file away or is refused by its directory, the file is rewritten
 // in place. On any failure the old file is left as it was, or put back as it was. A character
@@ -47,6 +53,7 @@ std::expected<SavedConfig, TomlReadError> from_toml(std::string_view text);
 std::expected<SavedConfig, SparvikError> read_config(
     const std::filesystem::path& path = config_file_name);
 std::expected<void, SparvikUIError> write_config(
-    const SavedConfig& config, const std::filesystem::path& path = config_file_name);
+    const SavedConfig& config, const std::filesystem::path& path = config_file_name,
+    FileSync sync = ::fsync);
 
 }  // namespace sparvik

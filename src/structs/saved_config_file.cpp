@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -116,7 +117,7 @@ std::expected<RewriteTarget, IoError> open_rewrite_target(std::filesystem::path 
 // mode it has always had (0666 less the umask). When the new file cannot have the old one's owner
 // and group, nothing is replaced and the failure is EPERM.
 std::expected<void, IoError> replace_through_temporary(const RewriteTarget& target,
-                                                       std::string_view text) {
+                                                       std::string_view text, FileSync sync) {
   const bool replaces = target.file.valid();
   std::filesystem::path wanted = target.path;
   wanted += fmt::format(".{}.tmp", ::getpid());
@@ -147,7 +148,7 @@ std::expected<void, IoError> replace_through_temporary(const RewriteTarget& targ
   if (auto written = io::write_all(file.get(), text); !written) {
     return fail(std::move(written.error()));
   }
-  if (::fsync(file.get()) != 0) return fail(IoError::from_errno(errno));
+  if (sync(file.get()) != 0) return fail(IoError::from_errno(errno));
   if (auto closed = file.close(); !closed) return fail(std::move(closed.error()));
   if (::rename(temporary_path.c_str(), target.path.c_str()) != 0) {
     return fail(IoError::from_errno(errno));
@@ -162,22 +163,28 @@ bool must_rewrite_in_place(const IoError& error) {
   return error.code == EACCES || error.code == EPERM;
 }
 
-// The new text over the old from the start, then the file cut to its length: every name of the
-// file, its owner and its mode stay. What the new text overwrote is put back when a write fails
-// midway, so the old file is whole again; a file this user may write but not read holds no
-// settings the program could read back, and is only overwritten.
-std::expected<void, IoError> rewrite_in_place(RewriteTarget& target, std::string_view text) {
+// The new text over the old from the start, then the file cut to its length and synced: every
+// name of the file, its owner and its mode stay. When a write, the cut or the sync fails, what
+// the new text overwrote (and, once cut, what was cut off) is put back, so the old file is whole
+// again; a file this user may write but not read holds no settings the program could read back,
+// and is only overwritten.
+std::expected<void, IoError> rewrite_in_place(RewriteTarget& target, std::string_view text,
+                                              FileSync sync) {
   const int fd = target.file.get();
-  std::optional<std::string> old_start;
+  std::optional<std::string> old_text;
   if (target.readable) {
-    auto old = io::read_all(fd, text.size());
+    // All of it: once the file is cut to the new text's length, its tail is to be put back too.
+    const auto old_size = static_cast<std::size_t>(target.status.st_size);
+    auto old = io::read_all(fd, std::max(text.size(), old_size));
     if (!old) return std::unexpected(std::move(old.error()));
-    old_start = std::move(*old);
+    old_text = std::move(*old);
   }
   std::size_t overwritten = 0;
+  bool cut = false;
   const auto put_back = [&](IoError error) {
-    if (old_start && ::lseek(fd, 0, SEEK_SET) == 0) {
-      (void)io::write_all(fd, std::string_view(*old_start).substr(0, overwritten));
+    if (old_text && ::lseek(fd, 0, SEEK_SET) == 0) {
+      const std::string_view old(*old_text);
+      (void)io::write_all(fd, cut ? old : old.substr(0, overwritten));
       (void)::ftruncate(fd, target.status.st_size);
     }
     return std::unexpected(std::move(error));
@@ -195,6 +202,10 @@ std::expected<void, IoError> rewrite_in_place(RewriteTarget& target, std::string
   if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
     return put_back(IoError::from_errno(errno));
   }
+  cut = true;
+  // A write that fails late (a full disk or a failing server behind NFS or FUSE) shows only here
+  // or at close, and only here can the old text still be put back.
+  if (sync(fd) != 0) return put_back(IoError::from_errno(errno));
   return target.file.close();
 }
 
@@ -204,19 +215,21 @@ std::expected<void, IoError> write_to_device(RewriteTarget& target, std::string_
   return target.file.close();
 }
 
-std::expected<void, IoError> rewrite(RewriteTarget& target, std::string_view text) {
+std::expected<void, IoError> rewrite(RewriteTarget& target, std::string_view text, FileSync sync) {
   switch (target.kind) {
     case TargetKind::Missing:
-      return replace_through_temporary(target, text);
+      return replace_through_temporary(target, text, sync);
     case TargetKind::Device:
       return write_to_device(target, text);
     case TargetKind::RegularFile:
       break;
   }
   // A replacement would part the names of a file with several.
-  if (target.status.st_nlink > 1) return rewrite_in_place(target, text);
-  auto replaced = replace_through_temporary(target, text);
-  if (!replaced && must_rewrite_in_place(replaced.error())) return rewrite_in_place(target, text);
+  if (target.status.st_nlink > 1) return rewrite_in_place(target, text, sync);
+  auto replaced = replace_through_temporary(target, text, sync);
+  if (!replaced && must_rewrite_in_place(replaced.error())) {
+    return rewrite_in_place(target, text, sync);
+  }
   return replaced;
 }
 
@@ -253,14 +266,14 @@ std::expected<SavedConfig, SparvikError> read_config(const std::filesystem::path
 }
 
 std::expected<void, SparvikUIError> write_config(const SavedConfig& config,
-                                                 const std::filesystem::path& path) {
+                                                 const std::filesystem::path& path, FileSync sync) {
   // Rendered before the file is touched: a record that cannot be written leaves the old file.
   auto text = to_toml(config);
   if (!text) return std::unexpected(SparvikUIError::SerializeError(std::move(text.error())));
 
   auto target = open_rewrite_target(path);
   if (!target) return std::unexpected(SparvikUIError::KeyPress(std::move(target.error())));
-  if (auto written = rewrite(*target, *text); !written) {
+  if (auto written = rewrite(*target, *text, sync); !written) {
     return std::unexpected(SparvikUIError::KeyPress(std::move(written.error())));
   }
   return {};

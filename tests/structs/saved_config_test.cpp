@@ -463,6 +463,42 @@ TEST_F(SavedConfigFile, RewriteInPlaceThatFailsMidwayPutsTheOldFileBack) {
   }
 }
 
+// A sync that fails, as a full disk or a failing NFS or FUSE server makes it fail only at the end,
+// whether the file is replaced or rewritten in place (under its second name): the old file is
+// whole again under every name, and no new file is left behind.
+TEST_F(SavedConfigFile, SyncThatFailsLeavesOrPutsBackTheOldFile) {
+  const auto failing_sync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  const struct {
+    const char* name;
+    std::string old_text;
+    bool second_name;
+  } cases[] = {
+      {"replaced", "old", false},
+      {"in place, shorter than the new text", "old", true},
+      {"in place, longer than the new text",
+       with_line("points", "points = 77") + std::string(300, '#'), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& path : dir_.file_paths()) fs::remove(path);
+    put(file(), c.old_text);
+    std::vector<std::string> names{"config.toml"};
+    if (c.second_name) {
+      fs::create_hard_link(file(), file("other.toml"));
+      names.push_back("other.toml");
+    }
+    const auto written = write_config(com3(), file(), failing_sync);
+    ASSERT_FALSE(written);
+    ASSERT_EQ(written.error().kind(), SparvikUIError::Kind::KeyPress);
+    EXPECT_EQ(error_number(written.error()), EIO);
+    for (const auto& name : names) EXPECT_EQ(test_support::read_file(file(name)), c.old_text);
+    EXPECT_EQ(dir_.file_names(), names);
+  }
+}
+
 // A settings file linked to /dev/null keeps nothing: the settings go into it, and the link and the
 // device stay as they are.
 TEST_F(SavedConfigFile, LinkToDevNullTakesTheSettingsAndStays) {
