@@ -45,6 +45,9 @@ std::expected<void, SparvikError> run_program(std::string_view program_name) {
   if (!backend) {
     fatal(fmt::format("failed to initialize terminal: {}", backend.error().display()));
   }
+  if (auto note = (*backend)->terminal_type().fallback_note()) {
+    SPARVIK_LOG(log::Level::Info, "sparvik", "{}", *note);
+  }
   std::optional<term::Terminal> terminal;
   if (auto created = term::Terminal::create(**backend); created) {
     terminal.emplace(std::move(*created));

@@ -87,6 +87,10 @@ std::string TmuxSession::screen() const {
   return tmux("capture-pane -p -t main");
 }
 
+std::string TmuxSession::screen_with_attributes() const {
+  return tmux("capture-pane -p -e -t main");
+}
+
 void TmuxSession::pipe_output_to(const std::string& file) const {
   tmux("pipe-pane -o -t main " + shell_quote("cat >> " + shell_quote(file)));
 }

@@ -28,6 +28,8 @@ class TmuxSession {
   // The visible screen, one string per row, trailing blanks removed.
   std::vector<std::string> lines() const;
   std::string screen() const;
+  // The same with the escape sequences that set each cell's attributes and colours.
+  std::string screen_with_attributes() const;
   // From now on, appends everything the program writes to the pane to `file`.
   void pipe_output_to(const std::string& file) const;
   // A tmux format variable of the pane, e.g. "#{alternate_on}".

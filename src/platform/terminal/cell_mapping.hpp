@@ -21,4 +21,9 @@ struct ColorNumber {
 };
 ColorNumber color_number(widgets::Color color, int terminal_colors);
 
+// The attributes that show on a terminal with fewer than eight colours what a cell's colours show
+// elsewhere: bold for a bright or alarming foreground (the focused box, the error), reverse video
+// for a background (the selected row) and for the gauge's filled part. None where colours show.
+widgets::Modifier color_stand_ins(widgets::Color fg, widgets::Color bg, int terminal_colors);
+
 }  // namespace sparvik::term

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cwchar>
+#include <utility>
 
 #include "platform/terminal/cell_mapping.hpp"
 #include "platform/terminal/ncurses.hpp"
@@ -84,21 +85,22 @@ std::vector<ModifiedKey> load_modified_keys() {
   return keys;
 }
 
-attr_t attributes_of(const widgets::Cell& cell) {
+attr_t attributes_of(widgets::Modifier modifier) {
   using widgets::Modifier;
   attr_t attrs = A_NORMAL;
-  if (has(cell.modifier, Modifier::Bold)) attrs |= A_BOLD;
-  if (has(cell.modifier, Modifier::Italic)) attrs |= A_ITALIC;
-  if (has(cell.modifier, Modifier::Underlined)) attrs |= A_UNDERLINE;
-  if (has(cell.modifier, Modifier::Reversed)) attrs |= A_REVERSE;
+  if (has(modifier, Modifier::Bold)) attrs |= A_BOLD;
+  if (has(modifier, Modifier::Italic)) attrs |= A_ITALIC;
+  if (has(modifier, Modifier::Underlined)) attrs |= A_UNDERLINE;
+  if (has(modifier, Modifier::Reversed)) attrs |= A_REVERSE;
   return attrs;
 }
 
 }  // namespace
 
 std::expected<std::unique_ptr<NcursesBackend>, IoError> NcursesBackend::create() {
-  if (auto opened = detail::open_session(); !opened) return std::unexpected(opened.error());
-  std::unique_ptr<NcursesBackend> backend(new NcursesBackend());
+  auto opened = detail::open_session();
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  std::unique_ptr<NcursesBackend> backend(new NcursesBackend(std::move(*opened)));
   if (auto ready = backend->set_up(); !ready) return std::unexpected(ready.error());
   return backend;
 }
@@ -167,7 +169,7 @@ std::expected<void, IoError> NcursesBackend::draw(std::span<const CellUpdate> ce
     if (::wcwidth(text[0]) != 1) text[0] = L'?';  // a cell holds one column, no more, no less
     const ColorNumber fg = color_number(cell.fg, colors_);
     const ColorNumber bg = color_number(cell.bg, colors_);
-    attr_t attrs = attributes_of(cell);
+    attr_t attrs = attributes_of(cell.modifier | color_stand_ins(cell.fg, cell.bg, colors_));
     if (fg.bright) attrs |= A_BOLD;
     cchar_t shown;
     if (::setcchar(&shown, text, attrs, color_pair(fg.number, bg.number), nullptr) == ERR) {

@@ -7,20 +7,27 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/io_error.hpp"
 #include "platform/terminal/backend.hpp"
 #include "platform/terminal/key_decode.hpp"
+#include "platform/terminal/terminal_type.hpp"
 
 namespace sparvik::term {
 
 class NcursesBackend final : public Backend {
  public:
   // Puts the terminal's restore in front of the crash hooks, then switches to raw mode (no echo,
-  // no signals from keys) on the alternate screen with the cursor hidden. Fails when standard
-  // input or output is no terminal, the terminal type is unknown, or the terminal is in use.
+  // no signals from keys) on the alternate screen with the cursor hidden. A TERM that is unset,
+  // empty or unknown here is drawn as xterm (see terminal_type.hpp); a terminal without colours
+  // shows by attributes what colours show. Fails, with the terminal untouched, when standard input
+  // or output is no terminal, the type cannot move the cursor, or the terminal is in use.
   static std::expected<std::unique_ptr<NcursesBackend>, IoError> create();
+
+  // The type asked for and the description in use.
+  const TerminalType& terminal_type() const { return type_; }
 
   NcursesBackend(const NcursesBackend&) = delete;
   NcursesBackend& operator=(const NcursesBackend&) = delete;
@@ -38,12 +45,13 @@ class NcursesBackend final : public Backend {
   std::expected<Event, IoError> read() override;
 
  private:
-  NcursesBackend() = default;
+  explicit NcursesBackend(TerminalType type) : type_(std::move(type)) {}
   std::expected<void, IoError> set_up();
   short color_pair(short fg, short bg);
   // One key that ncurses has ready, without waiting.
   std::optional<Event> read_ready_key();
 
+  TerminalType type_;
   std::vector<ModifiedKey> modified_keys_;
   std::optional<Event> pending_;
   // The window size curses last reported. It changes only while curses reads input or updates

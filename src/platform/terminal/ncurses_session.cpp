@@ -8,12 +8,17 @@
 #include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "platform/crash/crash.hpp"
 #include "platform/crash/signal_safe_text.hpp"
 #include "platform/terminal/ncurses.hpp"
 #include "platform/terminal/ncurses_backend.hpp"
+#include "platform/terminal/terminfo_lookup.hpp"
 
 namespace sparvik::term {
 namespace {
@@ -72,7 +77,7 @@ void use_utf8_ctype() {
 
 namespace detail {
 
-std::expected<void, IoError> open_session() {
+std::expected<TerminalType, IoError> open_session() {
   if (state.load() != Inactive) {
     return std::unexpected(IoError::custom(IoErrorKind::Other, "the terminal is in use already"));
   }
@@ -87,15 +92,19 @@ std::expected<void, IoError> open_session() {
     s.saved = ::tcgetattr(s.fd, &s.modes) == 0;
     if (!s.saved) return std::unexpected(IoError::from_errno());
   }
+  const char* asked = std::getenv("TERM");
+  auto type = choose_terminal_type(asked ? std::optional<std::string_view>(asked) : std::nullopt,
+                                   look_up_in_terminfo);
+  if (!type) return std::unexpected(std::move(type.error()));
   use_utf8_ctype();
-  screen = ::newterm(nullptr, stdout, stdin);
+  screen = ::newterm(type->used.c_str(), stdout, stdin);
   if (screen == nullptr) {
     return std::unexpected(
         IoError::custom(IoErrorKind::NotFound, "the terminal type is unknown to terminfo"));
   }
   prepare_leave_sequence();
   state.store(Active);
-  return {};
+  return type;
 }
 
 }  // namespace detail

@@ -5,10 +5,12 @@
 #include <expected>
 
 #include "platform/io_error.hpp"
+#include "platform/terminal/terminal_type.hpp"
 
 namespace sparvik::term::detail {
 
-// Starts curses on standard input and output; raw mode and the rest are the back end's part.
-std::expected<void, IoError> open_session();
+// Starts curses on standard input and output with the description chosen for TERM; raw mode
+// and the rest are the back end's part. A type that is refused leaves the terminal untouched.
+std::expected<TerminalType, IoError> open_session();
 
 }  // namespace sparvik::term::detail

@@ -81,5 +81,43 @@ TEST(ColorNumber, IsTheDefaultWithoutColourSupport) {
   }
 }
 
+// Without colours, what the screens mark by colour is marked by attributes: the focused box
+// (White against DarkGray), the selected row (a background), the gauge's filled part (Blue
+// against Red) and the error (Red). With colours nothing is added.
+TEST(ColorStandIns, MarkByAttributesOnlyWithoutColours) {
+  using widgets::Color;
+  using widgets::Modifier;
+  const struct {
+    Color fg;
+    Color bg;
+    Modifier expected;
+  } table[] = {
+      {Color::Reset, Color::Reset, Modifier::None},
+      {Color::White, Color::Reset, Modifier::Bold},
+      {Color::DarkGray, Color::Reset, Modifier::None},
+      {Color::Gray, Color::Reset, Modifier::None},
+      {Color::Red, Color::Reset, Modifier::Bold},
+      {Color::Yellow, Color::Reset, Modifier::None},
+      {Color::Blue, Color::Reset, Modifier::Reversed},
+      {Color::Black, Color::Reset, Modifier::None},
+      {Color::White, Color::Blue, Modifier::Bold | Modifier::Reversed},
+      {Color::DarkGray, Color::Blue, Modifier::Reversed},
+      {Color::Reset, Color::Black, Modifier::Reversed},
+      {Color::Blue, Color::Blue, Modifier::Reversed},
+  };
+  for (const auto& row : table) {
+    const auto fg = static_cast<int>(row.fg);
+    const auto bg = static_cast<int>(row.bg);
+    for (int colors : {0, 2, 7}) {
+      EXPECT_EQ(color_stand_ins(row.fg, row.bg, colors), row.expected)
+          << "fg " << fg << " bg " << bg << " with " << colors << " colours";
+    }
+    for (int colors : {8, 16, 256}) {
+      EXPECT_EQ(color_stand_ins(row.fg, row.bg, colors), Modifier::None)
+          << "fg " << fg << " bg " << bg << " with " << colors << " colours";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sparvik::term

@@ -18,10 +18,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/crash/crash.hpp"
 #include "platform/terminal/ncurses_backend.hpp"
 #include "platform/terminal/terminal.hpp"
+#include "support/shown_attributes.hpp"
 
 namespace sparvik::term {
 namespace {
@@ -379,15 +382,112 @@ TEST(NcursesBackendOnTwoPtys, FatalSignalRestoresTheInputAndTheOutputTerminal) {
   }
 }
 
-TEST(NcursesBackendOnPty, UnknownTerminalTypeFailsWithoutTouchingTheTerminal) {
+// A type this machine does not know, or none at all, is drawn as xterm: the alternate screen and
+// xterm's colours.
+TEST(NcursesBackendOnPty, UnsetEmptyOrUnknownTypeIsDrawnAsXterm) {
+  const struct {
+    const char* name;
+    const char* term;  // nullptr: unset
+  } cases[] = {
+      {"unknown", "xterm-kitty"},
+      {"unset", nullptr},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyChild child([&c](int fd) {
+      if (c.term != nullptr) {
+        ::setenv("TERM", c.term, 1);
+      } else {
+        ::unsetenv("TERM");
+      }
+      auto backend = NcursesBackend::create();
+      if (!backend) return report(fd, "create failed: " + backend.error().display());
+      report(fd, (*backend)->terminal_type().used);
+      auto terminal = Terminal::create(**backend);
+      if (!terminal) return report(fd, "terminal failed");
+      draw_sample(*terminal);
+      mark("<drawn>");
+    });
+    EXPECT_EQ(child.next_report(), "xterm-256color");
+    ASSERT_TRUE(child.output_contains("<drawn>")) << child.output();
+    const std::string& out = child.output();
+    EXPECT_LT(out.find(enter_alternate_screen), out.find("Hello"));
+    EXPECT_NE(out.find("\x1b[97m"), std::string::npos) << "White is bright white, colour 15";
+    EXPECT_NE(out.find("\x1b[90m"), std::string::npos) << "DarkGray is colour 8";
+    EXPECT_TRUE(WIFEXITED(child.wait()));
+  }
+}
+
+// A terminal that cannot move its cursor cannot hold a screen: it is refused before anything is
+// written to it, its modes are changed or a key is read.
+TEST(NcursesBackendOnPty, TypeWithoutCursorMotionIsRefusedUntouched) {
   PtyChild child([](int fd) {
-    ::setenv("TERM", "no-such-terminal-type", 1);
+    ::setenv("TERM", "dumb", 1);
+    termios before{};
+    if (::tcgetattr(STDIN_FILENO, &before) != 0) return report(fd, "no modes");
+    pollfd typed{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&typed, 1, 10000) != 1) return report(fd, "nothing typed");
     auto backend = NcursesBackend::create();
     report(fd, backend ? "created" : backend.error().display());
+    termios after{};
+    if (::tcgetattr(STDIN_FILENO, &after) != 0) return report(fd, "no modes");
+    report(fd, same_modes(before, after) ? "modes kept" : "modes changed");
+    char line[64] = {};
+    const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
+    std::string text(line, n > 0 ? static_cast<std::size_t>(n) : 0u);
+    if (text.ends_with('\n')) text.replace(text.size() - 1, 1, "\\n");
+    report(fd, "read " + text);
   });
-  EXPECT_EQ(child.next_report(), "the terminal type is unknown to terminfo");
-  child.wait();
-  EXPECT_EQ(child.output().find(enter_alternate_screen), std::string::npos);
+  child.type("abc\n");
+  EXPECT_EQ(child.next_report(), R"(the terminal type "dumb" cannot move the cursor)");
+  EXPECT_EQ(child.next_report(), "modes kept");
+  EXPECT_EQ(child.next_report(), "read abc\\n") << "the typed line is still there to read";
+  EXPECT_TRUE(WIFEXITED(child.wait()));
+  // The echo of the typed line is all the terminal shows.
+  EXPECT_EQ(child.output(), "abc\r\n");
+}
+
+// Without colours, attributes mark what colours mark: the focused box (White) bold, the selected
+// row (a background) and the gauge's filled part (Blue) in reverse video; no colour is sent.
+TEST(NcursesBackendOnPty, WithoutColoursAttributesStandInForThem) {
+  using test_support::ShownAttributes;
+  using widgets::Color;
+  const struct {
+    widgets::Style style;
+    ShownAttributes shown;
+  } frames[] = {
+      {widgets::fg(Color::DarkGray), {}},
+      {widgets::fg(Color::White), {.bold = true}},
+      {widgets::fg(Color::DarkGray).background(Color::Blue), {.reverse = true}},
+      {widgets::fg(Color::DarkGray), {}},
+      {widgets::fg(Color::Blue), {.reverse = true}},
+      {widgets::fg(Color::White).background(Color::Blue), {.bold = true, .reverse = true}},
+  };
+  for (const char* type : {"vt100", "xterm-mono"}) {
+    SCOPED_TRACE(type);
+    PtyChild child([type, &frames](int fd) {
+      ::setenv("TERM", type, 1);
+      auto backend = NcursesBackend::create();
+      if (!backend) return report(fd, "create failed: " + backend.error().display());
+      auto terminal = Terminal::create(**backend);
+      if (!terminal) return report(fd, "terminal failed");
+      for (const auto& frame : frames) {
+        auto drawn = terminal->draw(
+            [&](widgets::Frame& f) { f.buffer().set_string(0, 0, "cell", frame.style); });
+        if (!drawn) ::_exit(4);
+      }
+      report(fd, "drawn");
+    });
+    ASSERT_EQ(child.next_report(), "drawn");
+    EXPECT_TRUE(WIFEXITED(child.wait()));
+    const auto shown = test_support::ShownText(child.output()).at_each("cell");
+    ASSERT_EQ(shown.size(), std::size(frames)) << testing::PrintToString(child.output());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(test_support::describe(shown[i]), test_support::describe(frames[i].shown))
+          << "frame " << i << " of " << testing::PrintToString(child.output());
+    }
+  }
 }
 
 TEST(NcursesBackend, CreateFailsWithoutATerminal) {
