@@ -24,21 +24,27 @@ void wait_sync(std::uint64_t ms) {
   std::this_thread::sleep_until(serial::time_after(pause));
 }
 
-std::vector<std::uint8_t> read_port(serial::Port& port, std::chrono::milliseconds silence) {
+std::string echo_of(std::string_view command) {
+  std::string echo(command.substr(0, command.find('\r')));
+  echo += "\r\n";
+  return echo;
+}
+
+std::vector<std::uint8_t> read_port(serial::Port& port, const Measuring& measuring) {
   std::array<std::uint8_t, kReadBufferSize> buffer{};
-  return read_until_prompt(port, buffer, kMaxCommandReply, silence);
+  return read_until_prompt(port, buffer, kMaxCommandReply, kReadTimeout, measuring);
 }
 
 std::expected<std::string, SparvikError> send_cmd(serial::Port& port, std::string_view cmd,
                                                   std::uint64_t wait,
-                                                  std::chrono::milliseconds silence) {
-  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(cmd.data()),
-                                           cmd.size());
-  if (auto written = port.write(data); !written) {
+                                                  std::chrono::milliseconds measuring) {
+  if (auto written = port.write(line_bytes(cmd)); !written) {
     return std::unexpected(SparvikError::SendError(std::move(written.error())));
   }
   wait_sync(wait);
-  const std::vector<std::uint8_t> reply = read_port(port, silence);
+  // The measured output follows the echo line; its first byte ends the long wait.
+  const std::string echo = echo_of(cmd);
+  const std::vector<std::uint8_t> reply = read_port(port, {measuring, line_bytes(echo), 1});
   std::string text = utf8_lossy(reply);
   wait_sync(kPauseAfterReply);
   return text;

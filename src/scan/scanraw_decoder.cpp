@@ -3,6 +3,7 @@
 #include "scan/scanraw_decoder.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -76,7 +77,8 @@ std::expected<std::pair<SweepPoints, std::string>, SparvikError> decode_scanraw(
   for (std::size_t j = 0, at = brace + 1; reply.size() - at >= kGroupSize; ++j, at += kGroupSize) {
     const std::uint8_t marker = reply[at];
     if (marker == kPointMarker) {
-      const unsigned raw = reply[at + 1] + 256u * reply[at + 2];
+      // The analyser writes the level signed: below -128 dBm it is negative.
+      const auto raw = static_cast<std::int16_t>(reply[at + 1] | reply[at + 2] << 8);
       const double product = static_cast<double>(j) * step;
       const double frequency = (product + start_hz) / kHzPerMhz;
       const double level = raw * kLevelScale - kLevelOffset;

@@ -14,8 +14,9 @@
 
 namespace sparvik::scan {
 
-// The reply: anything, "{", then 3-byte groups 'x' lo hi (a raw level), ended by a '}' group or
-// by the end of the data (the analyser's lone "}" before its prompt is no whole group).
+// The reply: anything, "{", then 3-byte groups 'x' lo hi (a raw level, signed 16-bit: dBm is
+// raw / 32 - 128), ended by a '}' group or by the end of the data (the analyser's lone "}" before
+// its prompt is no whole group).
 // Creates "scan_<local time>.csv" in `directory` (with "_1", "_2", ... when taken) and returns the
 // points and that file name (the bare name, without the directory). Errors: OpenOutput (file),
 // ParseBeggining (no "{"), ParseEnd (a group starting with neither 'x' nor '}', or a number of

@@ -13,16 +13,7 @@
 namespace sparvik::scan {
 
 namespace {
-
 constexpr std::size_t kReadBufferSize = 64;
-
-// How the analyser echoes a command line: its characters, then "\r\n" for the carriage return.
-std::string echo_of(std::string_view command) {
-  std::string echo(command.substr(0, command.find('\r')));
-  echo += "\r\n";
-  return echo;
-}
-
 }  // namespace
 
 std::uint64_t scanraw_progress(std::uint64_t collected, std::uint64_t expected) noexcept {
@@ -44,12 +35,14 @@ std::vector<std::uint8_t> read_scanraw(serial::Port& port, const ScanrawRead& re
                                        const SharedCell<std::uint64_t>& progress) {
   std::array<std::uint8_t, kReadBufferSize> buffer{};
   const std::string echo = echo_of(read.command);
-  const ReplyStart start{std::span(reinterpret_cast<const std::uint8_t*>(echo.data()), echo.size()),
-                         kMaxCommandReply};
+  const ReplyStart start{line_bytes(echo), kMaxCommandReply};
+  // The "{" and the records follow the echo as they are measured.
+  constexpr std::uint64_t kMax = std::numeric_limits<std::size_t>::max();
+  const std::uint64_t measured = read.records > (kMax - 1) / 3 ? kMax : 1 + 3 * read.records;
   Reply reply = read_reply(
-      port, buffer, scanraw_reply_cap(read.expected), read.silence,
+      port, buffer, scanraw_reply_cap(read.expected), kReadTimeout,
       [&](std::size_t collected) { progress.set(scanraw_progress(collected, read.expected)); },
-      start);
+      start, {read.measuring, line_bytes(echo), static_cast<std::size_t>(measured)});
   if (reply.dropped > 0) {
     SPARVIK_LOG(log::Level::Info, "sparvik::scan", "Dropped {} bytes that came before {}",
                 reply.dropped, debug_quote(echo));

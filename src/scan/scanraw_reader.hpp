@@ -19,12 +19,14 @@ namespace sparvik::scan {
 inline constexpr std::size_t kScanrawReplyMargin = 4096;
 
 // What the reader needs besides the port: the command line as sent (with its "\r"), the reply
-// size the progress is measured against (3 × points + 6), and how long a read may wait while the
-// analyser measures.
+// size the progress is measured against (3 × points + 6), how long a read may wait while the
+// analyser measures, and how many records it measures. Once they have come, the rest of the
+// reply ("}" and the prompt) gets kReadTimeout.
 struct ScanrawRead {
   std::string_view command;
   std::uint64_t expected = 0;
-  std::chrono::milliseconds silence = kReadTimeout;
+  std::chrono::milliseconds measuring = kReadTimeout;
+  std::uint64_t records = 0;
 };
 
 // Never fails: a failed read ends the reply, and so does reaching scanraw_reply_cap(expected)

@@ -97,16 +97,18 @@ Step sweep_steps(ConnectionInfo sweep, const std::string& csv_directory) {
   struct Command {
     std::string text;
     std::uint64_t wait = kCommandWait;
-    std::chrono::milliseconds silence = kReadTimeout;
+    std::chrono::milliseconds measuring{0};
   };
   struct Row {
     std::optional<std::uint64_t> progress;  // none: unchanged
     std::string_view message;
     std::vector<Command> commands;
   };
-  // "scan" writes nothing until it has measured every point; its wait counts towards that.
-  const Micros scan_to_come = scan_time({sweep.start, sweep.stop, kScanPoints, sweep.repeat}) -
-                              std::chrono::milliseconds(kScanWait);
+  // "scan" writes nothing until it has measured every point, on whichever model answers; its wait
+  // counts towards that.
+  const Micros scan_to_come =
+      slowest(scan_time, {sweep.start, sweep.stop, kScanPoints, sweep.repeat}) -
+      std::chrono::milliseconds(kScanWait);
   const Row rows[] = {
       {16, "Setting zero...", {{fmt::format("zero {}\r", OFFSET)}}},
       {17, "Setting up marker", {{"marker\r"}, {"pause\r"}}},
@@ -126,7 +128,7 @@ Step sweep_steps(ConnectionInfo sweep, const std::string& csv_directory) {
     if (row.progress) sweep.update_progress(*row.progress);
     sweep.update_message(row.message);
     for (const Command& command : row.commands) {
-      auto reply = send_cmd(port, command.text, command.wait, command.silence);
+      auto reply = send_cmd(port, command.text, command.wait, command.measuring);
       if (!reply) return std::unexpected(std::move(reply.error()));
     }
   }
@@ -136,18 +138,18 @@ Step sweep_steps(ConnectionInfo sweep, const std::string& csv_directory) {
   sweep.set_connection_status(ConnectionStatus::ScanStarted);
   const std::string scanraw =
       fmt::format("scanraw {} {} {}\r", sweep.start, sweep.stop, sweep.points);
-  if (auto written = port.write(
-          std::span(reinterpret_cast<const std::uint8_t*>(scanraw.data()), scanraw.size()));
-      !written) {
+  if (auto written = port.write(line_bytes(scanraw)); !written) {
     return std::unexpected(SparvikError::SendError(std::move(written.error())));
   }
   wait_sync(kSettle);
 
   // check_points keeps the expected size from overflowing. The records come in blocks, each
   // written once it is measured.
-  const ScanrawRead read{scanraw, 3 * sweep.points + 6,
-                         measurement_allowance(scanraw_block_time(
-                             {sweep.start, sweep.stop, sweep.points, sweep.repeat}))};
+  const ScanrawRead read{
+      scanraw, 3 * sweep.points + 6,
+      measurement_allowance(
+          slowest(scanraw_block_time, {sweep.start, sweep.stop, sweep.points, sweep.repeat})),
+      sweep.points};
   const std::vector<std::uint8_t> reply = read_scanraw(port, read, sweep.progress);
   auto decoded = decode_scanraw(reply, sweep.start, sweep.stop, sweep.points, csv_directory);
   if (!decoded) return std::unexpected(std::move(decoded.error()));

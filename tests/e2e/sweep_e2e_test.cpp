@@ -99,6 +99,69 @@ TEST(SweepRun, ASuccessfulSweepShowsEveryScreenAndWritesItsFiles) {
   EXPECT_FALSE(contains(log, "ERROR")) << log;
 }
 
+// The larger model at its own pace, its noise floor near -140 dBm: "scan" over 10 MHz at repeat
+// 200 measures for 18.7 s, and most levels lie below -128 dBm, which the analyser writes as
+// negative numbers. A sweep of about half a minute.
+TEST(SweepRun, TheLargerModelsSlowNarrowSweepWritesLevelsBelowMinus128) {
+  SKIP_UNLESS_PROGRAM_RUNS_HERE();
+  ProgramRun run;
+  run.write_file("config.toml", settings_text("/dev/ttyS0", 115200, 430, 440, 101, 200));
+  SimulatorProcess analyser({"--larger-model", "--noise-floor", "-140"},
+                            run.dir() / "received.bin");
+  run.start({.ports = {"/dev/ttyS0"}, .analyser_pty = analyser.pty()});
+
+  ASSERT_TRUE(run.wait_for_text("COM Ports")) << run.pane().screen();
+  run.keys({"Enter"});
+  ASSERT_TRUE(run.wait_for_text("Start Frequency")) << run.pane().screen();
+  EXPECT_EQ(counter_values(run.pane().screen()),
+            (std::vector<std::string>{"430", "440", "101", "200"}));
+  run.keys({"Enter"});
+  ASSERT_TRUE(run.wait_for_text(
+      "The scan of 101 points in the range (430Mhz - 440Mhz) finished sucessfuly", 90s))
+      << run.pane().screen();
+  // Only the peak lies within the chart's -128 to 0 dBm; the rest is below its floor.
+  EXPECT_TRUE(contains(run.pane().screen(), "•")) << run.pane().screen();
+  run.keys({"Enter"});
+  ASSERT_EQ(run.wait_for_exit(), 0) << run.pane().screen();
+  expect_terminal_restored(run);
+
+  // The simulator's floor: -140 dBm and a ripple of (7 i mod 32) / 32 dB, with a -30 dBm peak
+  // at point 48; 100 kHz apart from 430 MHz.
+  std::string csv;
+  for (int i = 0; i <= 100; ++i) {
+    const int tenths = 4300 + i;
+    csv += std::to_string(tenths / 10);
+    if (tenths % 10 != 0) csv.append(".").append(std::to_string(tenths % 10));
+    const int ripple = i * 7 % 32;  // in 1/32 dB
+    if (i == 48) {
+      csv += ",-30\n";
+    } else if (ripple == 0) {
+      csv += ",-140\n";
+    } else {
+      // -140 + ripple / 32 dB is -139 and (32 - ripple) / 32 of a dB, at most five decimals.
+      const std::string digits = std::to_string((32 - ripple) * 3125);
+      const std::size_t zeros = 5 - digits.size();
+      csv.append(",-139.")
+          .append(zeros, '0')
+          .append(digits.substr(0, digits.find_last_not_of('0') + 1));
+      csv += '\n';
+    }
+  }
+  const auto csv_files = run.files_like("scan_", ".csv");
+  ASSERT_EQ(csv_files.size(), 1u);
+  const std::string written = run.read_file(csv_files[0]).value_or("");
+  EXPECT_EQ(written, csv);
+  EXPECT_TRUE(written.starts_with("430,-140\n430.1,-139.78125\n430.2,-139.5625\n")) << written;
+  EXPECT_TRUE(contains(written, "\n434.8,-30\n")) << written;
+
+  // The repeat count comes after the input range, and "scan" and "scanraw" follow it.
+  EXPECT_TRUE(analyser.received().ends_with(
+      "mode high input\rrepeat 200\rsweep start 430000000\rsweep stop 440000000\rsweep\r"
+      "scan 430000000 440000000 290 101\rscanraw 430000000 440000000 101\rresume\r"))
+      << analyser.received();
+  EXPECT_FALSE(contains(run.log_text(), "ERROR")) << run.log_text();
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> analyser_options;

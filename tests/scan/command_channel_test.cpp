@@ -100,6 +100,44 @@ TEST(SendCmd, ReadsOfAMeasuringCommandWaitTheirAllowance) {
   EXPECT_EQ(port.timeouts, (std::vector<std::chrono::milliseconds>{allowance, allowance}));
 }
 
+// The analyser writes nothing after the echo line until it has measured; from the first byte after
+// it on, the rest of the reply gets the read time-out of every other reply, a split prompt too.
+TEST(SendCmd, AMeasuringCommandWaitsItsAllowanceOnlyUntilAByteFollowsItsEcho) {
+  using std::chrono::milliseconds;
+  constexpr milliseconds A(12'345), T = kReadTimeout;
+  const struct {
+    const char* name;
+    std::vector<ScriptedPort::Read> script;
+    std::string reply;
+    std::vector<milliseconds> timeouts;
+  } cases[] = {
+      {"split prompt after the output",
+       {bytes_of("scan 1 2 3\r\n"), bytes_of("1 -90\r\nc"), bytes_of("h> ")},
+       "scan 1 2 3\r\n1 -90\r\nch> ",
+       {A, A, T, T}},
+      {"echo over several reads",
+       {bytes_of("scan 1 "), bytes_of("2 3\r"), bytes_of("\n"), bytes_of("1 -90\r\n"),
+        bytes_of("ch> ")},
+       "scan 1 2 3\r\n1 -90\r\n",
+       {A, A, A, A, T}},
+      {"output in the echo's read",
+       {bytes_of("scan 1 2 3\r\n1"), bytes_of(" -90\r\n"), bytes_of("ch> ")},
+       "scan 1 2 3\r\n1 -90\r\n",
+       {A, T, T}},
+      {"echo never whole", {bytes_of("scan 1 2\r\n"), bytes_of("x")}, "scan 1 2\r\nx", {A, A, A}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPort port(c.script);
+    EXPECT_EQ(send_cmd(port, "scan 1 2 3\r", 0, A).value(), c.reply);
+    EXPECT_EQ(port.timeouts, c.timeouts);
+  }
+  // Any other command is read with the time-out alone.
+  ScriptedPort plain({bytes_of("version\r\n"), bytes_of("v1\r\nch> ")});
+  EXPECT_EQ(send_cmd(plain, "version\r", 0).value(), "version\r\nv1\r\n");
+  EXPECT_EQ(plain.timeouts, (std::vector<milliseconds>{T, T}));
+}
+
 TEST(SendCmd, ReplacesInvalidUtf8AndAcceptsAnEmptyReply) {
   ScriptedPort garbled(
       {bytes_of("a\xFF"

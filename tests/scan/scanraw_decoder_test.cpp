@@ -93,8 +93,8 @@ TEST(DecodeScanraw, TurnsRecordsIntoCsvLines) {
        "100,-3\n200,-3\n"},
       {"thirds of a MHz", "{" + recs({4096, 4096, 4096, 4096}) + kEnd, 1 * MHz, 2 * MHz, 4,
        "1,0\n1.3333333333333333,0\n1.6666666666666665,0\n2,0\n"},
-      {"level range ends", "{" + recs({65535, 1}) + kEnd, 100 * MHz, 200 * MHz, 2,
-       "100,1919.96875\n200,-127.96875\n"},
+      {"levels either side of -128 dBm", "{" + recs({65535, 1}) + kEnd, 100 * MHz, 200 * MHz, 2,
+       "100,-128.03125\n200,-127.96875\n"},
       {"bytes after the end group ignored", "{" + recs({0, 0}) + kEnd + "x\x10\x00junk", 100 * MHz,
        200 * MHz, 2, "100,-128\n200,-128\n"},
       {"start equal to stop", "{" + recs({0, 0}) + kEnd, 100 * MHz, 100 * MHz, 2,
@@ -109,6 +109,34 @@ TEST(DecodeScanraw, TurnsRecordsIntoCsvLines) {
     EXPECT_EQ(d.files[0], d.result->second);
     EXPECT_EQ(d.csv, c.csv);
     EXPECT_EQ(d.result->first.size(), lines_of(c.csv).size());
+  }
+}
+
+// The analyser writes (dBm + 128) x 32 as a signed 16-bit number: levels below -128 dBm, as the
+// larger model measures them, are negative.
+TEST(DecodeScanraw, ReadsTheLevelAsSignedLittleEndian) {
+  const struct {
+    std::uint8_t low, high;
+    double dbm;
+    const char* text;
+  } cases[] = {
+      {0xC0, 0xFF, -130.0, "-130"},            // raw -64
+      {0x00, 0x80, -1152.0, "-1152"},          // the lowest raw value
+      {0xFF, 0x7F, 895.96875, "895.96875"},    // the highest
+      {0x00, 0x00, -128.0, "-128"},            // 0
+      {0x00, 0x10, 0.0, "0"},                  // 4096
+      {0xFF, 0xFF, -128.03125, "-128.03125"},  // raw -1
+      {0x80, 0xFE, -140.0, "-140"},            // raw -384
+      {0xB8, 0x0B, -34.25, "-34.25"},          // 3000
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempDir dir("sparvik-scan");
+    const std::string record{'x', static_cast<char>(c.low), static_cast<char>(c.high)};
+    const Decoded d = decode(dir, "{" + record + "}", 100 * MHz, 200 * MHz, 1);
+    ASSERT_TRUE(d.result.has_value()) << d.result.error().debug();
+    EXPECT_EQ(d.result->first, (SweepPoints{{100.0, c.dbm}}));
+    EXPECT_EQ(d.csv, std::string("100,") + c.text + "\n");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/log/log.hpp"
 #include "scan/command_channel.hpp"
 #include "scan/scripted_port.hpp"
+#include "support/scanraw_records.hpp"
 
 namespace sparvik::scan {
 namespace {
@@ -31,13 +32,14 @@ struct Collected {
   std::vector<std::string> logged;  // the reader's own records
 };
 
-Collected collect(std::vector<ScriptedPort::Read> script, std::uint64_t expected) {
+Collected collect(std::vector<ScriptedPort::Read> script, std::uint64_t expected,
+                  std::uint64_t records = 0) {
   log::testing::Capture capture("trace");
   ScriptedPort port(std::move(script));
   const SharedCell<std::uint64_t> progress(22);
   Collected out;
   port.before_read = [&] { out.progress.push_back(progress.get()); };
-  const auto reply = read_scanraw(port, {kCommand, expected, kSilence}, progress);
+  const auto reply = read_scanraw(port, {kCommand, expected, kSilence, records}, progress);
   out.reply.assign(reply.begin(), reply.end());
   out.progress.push_back(progress.get());
   out.buffer_sizes = port.buffer_sizes;
@@ -52,7 +54,7 @@ Collected collect(std::vector<ScriptedPort::Read> script, std::uint64_t expected
 TEST(ReadScanraw, StoresProgressFromTwentyTowardsNinetyNineBeforeEachReadIsAdded) {
   // 100 points: 306 bytes expected, arriving as 64-byte reads with the prompt in the fifth.
   const std::string data = kEcho + std::string(300 - kEcho.size(), 'x');
-  const Collected got = collect({bytes_of(data + "ch> ")}, 306);
+  const Collected got = collect({bytes_of(data + "ch> ")}, 306, 100);
   EXPECT_EQ(got.reply, data);
   // Collected before each read: 0, 64, 128, 192, 256 of 306.
   EXPECT_EQ(got.progress, (std::vector<std::uint64_t>{22, 20, 37, 54, 71, 87}));
@@ -60,6 +62,37 @@ TEST(ReadScanraw, StoresProgressFromTwentyTowardsNinetyNineBeforeEachReadIsAdded
   // Each read may wait as long as the analyser measures a block.
   EXPECT_EQ(got.timeouts, (std::vector<std::chrono::milliseconds>(5, kSilence)));
   EXPECT_TRUE(got.logged.empty());
+}
+
+// Once the records asked for are in, the analyser measures no more: the "}" and the prompt, split
+// or late, get the read time-out of every other reply.
+TEST(ReadScanraw, WaitsItsAllowanceOnlyUntilTheRecordsAreIn) {
+  using std::chrono::milliseconds;
+  constexpr milliseconds A = kSilence, T = kReadTimeout;
+  const std::string records = test_support::recs({1, 2});
+  const struct {
+    const char* name;
+    std::vector<ScriptedPort::Read> script;
+    std::vector<milliseconds> timeouts;
+  } cases[] = {
+      {"split prompt after the records",
+       {bytes_of(kEcho + "{" + records + "}"), bytes_of("c"), bytes_of("h> ")},
+       {A, T, T, T}},
+      {"records over several reads",
+       {bytes_of(kEcho), bytes_of("{x"), bytes_of(records.substr(1, 4)), bytes_of("\x02}"),
+        bytes_of("ch"), bytes_of("> ")},
+       {A, A, A, A, T, T, T}},
+      {"a late reply before the echo",
+       {bytes_of("1 -90\r\nch> "), bytes_of(kEcho + "{" + records), bytes_of("}c"),
+        bytes_of("h> ")},
+       {A, A, T, T, T}},
+      {"fewer records than asked", {bytes_of(kEcho + "{" + records.substr(0, 3) + "}")}, {A, A}},
+      {"the whole reply in one read", {bytes_of(kEcho + "{" + records + "}ch> ")}, {A}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(collect(c.script, 3 * 2 + 6, 2).timeouts, c.timeouts);
+  }
 }
 
 TEST(ReadScanraw, HoldsAtNinetyNineOnceTheExpectedSizeIsReached) {

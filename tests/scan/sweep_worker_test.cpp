@@ -496,7 +496,7 @@ TEST(RunSweep, FailingResumeLeavesThePublishedResultButFails) {
 
 // How long a read of the broken replies' "scanraw" may wait in silence.
 const auto kBrokenReplyAllowance =
-    measurement_allowance(scanraw_block_time({100 * MHz, 200 * MHz, 11, 1}));
+    measurement_allowance(slowest(scanraw_block_time, {100 * MHz, 200 * MHz, 11, 1}));
 
 struct BrokenReply {
   const char* name;
@@ -542,9 +542,10 @@ TEST_P(RunSweepWithBrokenReply, FailsWithParseEndKeepingTheLinesWritten) {
       exchanges, [](const sim::Exchange& e) { return e.command.starts_with("scanraw"); });
   ASSERT_NE(scanraw, exchanges.end());
   // At repeat 1 a read waits a fraction of a second longer than the 3 s of any other reply.
-  EXPECT_LT(kBrokenReplyAllowance, 3500ms);
-  EXPECT_LT(sweep.ended - scanraw->received.latest,
-            scanraw_time({100 * MHz, 200 * MHz, 11, 1}) + kBrokenReplyAllowance + 1s);
+  EXPECT_LT(kBrokenReplyAllowance, 4s);
+  EXPECT_LT(
+      sweep.ended - scanraw->received.latest,
+      scanraw_time(kSmallerModel, {100 * MHz, 200 * MHz, 11, 1}) + kBrokenReplyAllowance + 1s);
   if (GetParam().ends_on_silence) {
     EXPECT_GE(sweep.ended - scanraw->received.earliest, kBrokenReplyAllowance);
   }
@@ -681,6 +682,18 @@ TEST(RunSweep, KeepsThePausesOfTheDialogue) {
   }
 }
 
+// What the analyser measured, in turn: "scan with repeat 20", say.
+std::vector<std::string> measured(const sim::SimulatedAnalyser& analyser) {
+  std::vector<std::string> measurements;
+  for (const auto& exchange : analyser.exchanges()) {
+    if (exchange.command.starts_with("scan")) {
+      const std::string word = exchange.command.substr(0, exchange.command.find(' '));
+      measurements.push_back(fmt::format("{} with repeat {}", word, exchange.repeat));
+    }
+  }
+  return measurements;
+}
+
 struct Shell {
   const char* name;
   bool next_line_aborts_measurement;
@@ -697,8 +710,8 @@ class RunSweepAtTheDevicesPace : public ::testing::TestWithParam<Shell> {};
 // measures with the repeat count asked for only when it comes after the change of input.
 TEST_P(RunSweepAtTheDevicesPace, WaitsForTheMeasurementWithTheRepeatCountAskedFor) {
   constexpr std::uint64_t kPoints = 25, kRepeat = 20;
-  ASSERT_GT(scan_time({240 * MHz, 960 * MHz, 290, kRepeat}), 5s);
-  ASSERT_GT(scanraw_block_time({240 * MHz, 960 * MHz, kPoints, kRepeat}), 3s);
+  ASSERT_GT(scan_time(kSmallerModel, {240 * MHz, 960 * MHz, 290, kRepeat}), 5s);
+  ASSERT_GT(scanraw_block_time(kSmallerModel, {240 * MHz, 960 * MHz, kPoints, kRepeat}), 3s);
   sim::SimConfig config;
   config.banner = true;
   config.levels = {3000};
@@ -718,14 +731,8 @@ TEST_P(RunSweepAtTheDevicesPace, WaitsForTheMeasurementWithTheRepeatCountAskedFo
       "mode high input\rrepeat 20\rsweep start 240000000\rsweep stop 960000000\rsweep\r"
       "scan 240000000 960000000 290 101\rscanraw 240000000 960000000 25\rresume\r"))
       << sweep.received;
-  std::vector<std::string> measured;
-  for (const auto& exchange : analyser->exchanges()) {
-    if (exchange.command.starts_with("scan")) {
-      const std::string word = exchange.command.substr(0, exchange.command.find(' '));
-      measured.push_back(fmt::format("{} with repeat {}", word, exchange.repeat));
-    }
-  }
-  EXPECT_EQ(measured, (std::vector<std::string>{"scan with repeat 20", "scanraw with repeat 20"}));
+  EXPECT_EQ(measured(*analyser),
+            (std::vector<std::string>{"scan with repeat 20", "scanraw with repeat 20"}));
   EXPECT_TRUE(published(sweep, "Dropped ", "sparvik::scan").empty());
 }
 
@@ -763,6 +770,95 @@ TEST(RunSweep, DropsALateScanReplyInFrontOfTheScanrawEcho) {
       << dropped[0];
   EXPECT_GT(std::stoul(dropped[0]), 290u * 20);
 }
+
+// The larger model at its own pace: an extra reading costs a whole settling delay, so "scan" over
+// 10 MHz at repeat 200 measures for 18.7 s, far beyond the 2 s and 12.3 s the smaller model's time
+// would give it. "mode high input" gets a usage line there and resets nothing.
+TEST(RunSweep, WaitsForTheLargerModelsSlowerMeasurement) {
+  constexpr std::uint64_t kPoints = 101, kRepeat = 200;
+  const MeasureRequest scan{430 * MHz, 440 * MHz, 290, kRepeat};
+  ASSERT_GT(scan_time(larger_model(), scan), 14s);
+  ASSERT_LT(scan_time(kSmallerModel, scan), 7s);
+  sim::SimConfig config;
+  config.banner = true;
+  config.levels = {0xFFC0, 4096};  // -130 and 0 dBm
+  config.larger_model = true;
+  auto analyser = sim::SimulatedAnalyser::start(config);
+  TempDir dir("sparvik-scan");
+  ConnectionInfo info = request(analyser->port_path(), 430 * MHz, 440 * MHz, kPoints);
+  info.repeat = kRepeat;
+  const Sweep sweep = run(info, dir, analyser.get());
+
+  EXPECT_EQ(stored_error(info), "None");
+  ASSERT_EQ(info.get_connection_status(), ConnectionStatus::ClosedWithSuccess);
+  // 100 kHz apart.
+  std::string csv;
+  for (std::uint64_t i = 0; i < kPoints; ++i) {
+    const std::uint64_t tenths = 4300 + i;
+    csv += tenths % 10 == 0 ? fmt::format("{}", tenths / 10)
+                            : fmt::format("{}.{}", tenths / 10, tenths % 10);
+    csv += i % 2 == 0 ? ",-130\n" : ",0\n";
+  }
+  EXPECT_EQ(read_file(dir.path() / info.file_name.get()), csv);
+  EXPECT_TRUE(sweep.received.ends_with(
+      "mode high input\rrepeat 200\rsweep start 430000000\rsweep stop 440000000\rsweep\r"
+      "scan 430000000 440000000 290 101\rscanraw 430000000 440000000 101\rresume\r"))
+      << sweep.received;
+  EXPECT_EQ(measured(*analyser),
+            (std::vector<std::string>{"scan with repeat 200", "scanraw with repeat 200"}));
+  // The worker read the reply of "scan" whole, after the measurement.
+  const auto exchanges = analyser->exchanges();
+  const auto scan_exchange = std::ranges::find_if(
+      exchanges, [](const sim::Exchange& e) { return e.command.starts_with("scan "); });
+  ASSERT_NE(scan_exchange, exchanges.end());
+  ASSERT_TRUE(scan_exchange->reply_taken.has_value());
+  EXPECT_GE(sim::longest_between(scan_exchange->received, *scan_exchange->reply_taken), 14s);
+  // Nothing came late in front of the "scanraw" echo.
+  EXPECT_TRUE(published(sweep, "Dropped ", "sparvik::scan").empty());
+}
+
+class RunSweepWithASplitPrompt : public ::testing::TestWithParam<std::string> {};
+
+// At repeat 1000 the reads of "scan" and "scanraw" may wait minutes while the analyser measures.
+// Once their measured output is in, a prompt split between two reads (not the device's habit, but
+// a fault it may show) costs the 3 s of every other reply, not the rest of that allowance.
+TEST_P(RunSweepWithASplitPrompt, EndsTheReplyThreeSecondsAfterTheMeasuredOutput) {
+  const std::string& command = GetParam();
+  constexpr std::uint64_t kRepeat = 1000;
+  sim::SimConfig config;
+  config.banner = true;
+  config.split_prompt_after = command;
+  config.split_prompt_pause = 300ms;
+  // "scan" measures for 3.2 s (outlasting the 2 s wait before its read), "scanraw" for 1.8 s.
+  config.time_scale = 0.05;
+  auto analyser = sim::SimulatedAnalyser::start(config);
+  TempDir dir("sparvik-scan");
+  ConnectionInfo info = request(analyser->port_path(), 100 * MHz, 200 * MHz, 11);
+  info.repeat = kRepeat;
+  ASSERT_GT(measurement_allowance(slowest(scanraw_block_time, {100 * MHz, 200 * MHz, 11, kRepeat})),
+            60s);
+  const Sweep sweep = run(info, dir, analyser.get());
+
+  EXPECT_EQ(stored_error(info), "None");
+  ASSERT_EQ(info.get_connection_status(), ConnectionStatus::ClosedWithSuccess);
+  const auto exchanges = analyser->exchanges();
+  const auto split = std::ranges::find_if(exchanges, [&](const sim::Exchange& e) {
+    return e.command.substr(0, e.command.find(' ')) == command;
+  });
+  ASSERT_NE(split, exchanges.end());
+  ASSERT_NE(split + 1, exchanges.end());
+  ASSERT_TRUE(split->reply_taken.has_value());
+  // The read after the prompt's last two bytes waits out the time-out, and the next command follows
+  // 200 ms later: after the pause that ends every exchange, or the one before the file name.
+  const auto gap = sim::longest_between(*split->reply_taken, split[1].received);
+  EXPECT_GE(gap, kReadTimeout) << "the prompt was not split";
+  EXPECT_LE(sim::shortest_between(*split->reply_taken, split[1].received),
+            kReadTimeout + 200ms + 1s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RunSweepWithASplitPrompt,
+                         ::testing::Values(std::string("scan"), std::string("scanraw")),
+                         [](const auto& test) { return test.param; });
 
 }  // namespace
 }  // namespace sparvik::scan

@@ -6,7 +6,8 @@
 //               [--split-prompt] [--delay MS] [--time-scale X] [--slowdown N]
 //               [--next-line-aborts-measurement] [--levels-file FILE] [--hangup-after N]
 //               [--cut-at K] [--stall-at K] [--flood-after WORD] [--line-end-after-scanraw]
-//               [--no-prompt-after-scanraw]
+//               [--no-prompt-after-scanraw] [--split-prompt-after WORD] [--larger-model]
+//               [--retune-settles K] [--noise-floor DBM]
 //
 // Prints the pty's slave path (e.g. "/dev/pts/5") and a line feed on standard output once it is
 // serving, then runs until SIGTERM or SIGINT.
@@ -35,6 +36,12 @@
 //   --flood-after WORD after the echo of command WORD, send without end and never a prompt
 //   --line-end-after-scanraw   "\r\n" after the closing "}" of "scanraw" replies (not the device)
 //   --no-prompt-after-scanraw  no prompt after "scanraw" replies
+//   --split-prompt-after WORD  only the prompt after command WORD goes out as "ch" and "> "
+//   --larger-model     the larger model: its pace, one input for the whole range ("mode high
+//                      input" gets a usage line and resets nothing), "scan" of up to 450 points
+//   --retune-settles K the larger model's wait after a retune in settling delays (default 2)
+//   --noise-floor DBM  the default levels' floor in dBm instead of -90 (e.g. -140: below -128
+//                      dBm the levels go out in two's complement)
 // Exit status: 0 after a signal, 2 on bad arguments, 1 when the pty cannot be set up.
 #include <signal.h>
 #include <unistd.h>
@@ -60,10 +67,11 @@ namespace {
 using sparvik::sim::SimConfig;
 
 // The member a flag sets; its type says whether a value follows the flag and what kind.
-using Member = std::variant<bool SimConfig::*, std::size_t SimConfig::*,
-                            std::optional<std::size_t> SimConfig::*,
-                            std::chrono::milliseconds SimConfig::*, double SimConfig::*,
-                            std::string SimConfig::*, std::optional<std::string> SimConfig::*>;
+using Member =
+    std::variant<bool SimConfig::*, std::size_t SimConfig::*,
+                 std::optional<std::size_t> SimConfig::*, std::chrono::milliseconds SimConfig::*,
+                 double SimConfig::*, std::optional<double> SimConfig::*, std::string SimConfig::*,
+                 std::optional<std::string> SimConfig::*>;
 
 struct Flag {
   std::string_view name;
@@ -92,6 +100,10 @@ const Flag kFlags[] = {
     {"--flood-after", &SimConfig::flood_after},
     {"--line-end-after-scanraw", &SimConfig::line_end_after_scanraw},
     {"--no-prompt-after-scanraw", &SimConfig::no_prompt_after_scanraw},
+    {"--split-prompt-after", &SimConfig::split_prompt_after},
+    {"--larger-model", &SimConfig::larger_model},
+    {"--retune-settles", &SimConfig::retune_settles},
+    {"--noise-floor", &SimConfig::noise_floor},
 };
 
 std::optional<std::size_t> parse_count(const char* text) {
@@ -102,12 +114,19 @@ std::optional<std::size_t> parse_count(const char* text) {
   return n;
 }
 
-// A finite factor of at least 0.
-std::optional<double> parse_factor(const char* text) {
+// A finite number.
+std::optional<double> parse_real(const char* text) {
   if (text == nullptr || *text == '\0') return std::nullopt;
   char* end = nullptr;
   const double x = std::strtod(text, &end);
-  if (*end != '\0' || !std::isfinite(x) || x < 0) return std::nullopt;
+  if (*end != '\0' || !std::isfinite(x)) return std::nullopt;
+  return x;
+}
+
+// A finite factor of at least 0.
+std::optional<double> parse_factor(const char* text) {
+  const auto x = parse_real(text);
+  if (!x || *x < 0) return std::nullopt;
   return x;
 }
 
@@ -125,6 +144,9 @@ bool set(SimConfig& config, const Member& member, const char* value) {
           if (!x) return false;
           target = *x;
           return true;
+        } else if constexpr (std::is_same_v<T, std::optional<double>>) {
+          target = parse_real(value);
+          return target.has_value();
         } else if constexpr (std::is_same_v<T, std::string> ||
                              std::is_same_v<T, std::optional<std::string>>) {
           if (value == nullptr) return false;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -54,8 +55,15 @@ constexpr std::string_view kThreads =
     "20001B70|20001C0C|00000044|20001C70|   0|   1|    READY|           idle\r\n"
     "20001CC8|20002364|000001F4|200023A8|   0| 127|   QUEUED|          sweep\r\n";
 
-// The smaller model's most points for "scan".
+// The most points of "scan": the smaller model's and the larger model's.
 constexpr std::uint64_t kScanPointsLimit = 290;
+constexpr std::uint64_t kLargerScanPointsLimit = 450;
+// The second line of the larger model's "version".
+constexpr std::string_view kLargerHardware = "HW Version:V0.4.5.1";
+// What "mode" writes on the larger model for an input it does not have.
+constexpr std::string_view kLargerModeUsage = "usage: mode [low] input|output\r\n";
+// The repeat counts the device takes.
+constexpr std::uint64_t kMostRepeats = 10'000;
 // How long the v1.4-222 shell lets a measurement run before it takes the next line.
 constexpr std::chrono::seconds kNextLineTakenAfter{5};
 // Longer than any test runs, and short enough that a deadline from it stays within the clock.
@@ -64,12 +72,37 @@ constexpr double kLongestMeasurementMicros = 365.0 * 24 * 3600 * 1e6;
 // exchange's moments are this far apart when the thread runs on time.
 constexpr int kLookEveryMs = 1;
 
+// A number as the device's shell reads it into a 16-bit count: leading digits (after an optional
+// minus sign), the rest ignored, wrapping round; none for a word without digits.
+std::optional<std::uint16_t> parse_count16(std::string_view word) {
+  const bool negative = word.starts_with('-');
+  if (negative) word.remove_prefix(1);
+  std::uint16_t value = 0;
+  std::size_t digits = 0;
+  for (; digits < word.size() && word[digits] >= '0' && word[digits] <= '9'; ++digits) {
+    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(word[digits] - '0'));
+  }
+  if (digits == 0) return std::nullopt;
+  return negative ? static_cast<std::uint16_t>(0u - value) : value;
+}
+
+scan::Pace pace_of(const SimConfig& config) {
+  return config.larger_model ? scan::larger_model(config.retune_settles) : scan::kSmallerModel;
+}
+
 }  // namespace
 
-std::uint16_t default_level(std::size_t point_index) {
-  // -90 dBm floor with a ripple of up to 1 dBm, and a -30 dBm peak every 97 points.
-  if (point_index % 97 == 48) return static_cast<std::uint16_t>((128 - 30) * 32);
-  return static_cast<std::uint16_t>((128 - 90) * 32 + (point_index * 7) % 32);
+std::uint16_t default_level(std::size_t point_index, double floor_dbm) {
+  // The floor with a ripple of up to 1 dB, and a -30 dBm peak every 97 points.
+  constexpr long kScale = 32;
+  constexpr long kOffset = 128;
+  long raw = (kOffset - 30) * kScale;  // the peak
+  if (point_index % 97 != 48) {
+    raw = std::lround((floor_dbm + kOffset) * kScale) + static_cast<long>((point_index * 7) % 32);
+  }
+  raw = std::clamp<long>(raw, std::numeric_limits<std::int16_t>::min(),
+                         std::numeric_limits<std::int16_t>::max());
+  return static_cast<std::uint16_t>(raw);
 }
 
 SimulatedAnalyser::SimulatedAnalyser(Private, SimConfig config) : config_(std::move(config)) {}
@@ -311,7 +344,7 @@ void SimulatedAnalyser::run_command(const std::string& line) {
 
   const auto words = split_words(line);
   if (words.empty()) {
-    prompt();
+    prompt("");
     return;
   }
   const std::string& name = words.front();
@@ -330,7 +363,8 @@ void SimulatedAnalyser::run_command(const std::string& line) {
   if (auto it = config_.replies.find(name); it != config_.replies.end()) {
     send(it->second);
   } else if (name == "version") {
-    send(config_.version + "\r\n");
+    send(config_.larger_model ? fmt::format("{}\r\n{}\r\n", config_.version, kLargerHardware)
+                              : config_.version + "\r\n");
   } else if (name == "info") {
     if (!config_.empty_info) {
       std::string text;
@@ -380,7 +414,7 @@ void SimulatedAnalyser::run_command(const std::string& line) {
     aborted_ = false;
     return;
   }
-  if (name != "scanraw" || !config_.no_prompt_after_scanraw) prompt();
+  if (name != "scanraw" || !config_.no_prompt_after_scanraw) prompt(name);
   if (name == "scanraw" && config_.hang_up_after_scanraw) {
     hang_up_when_drained();
     return;
@@ -392,19 +426,22 @@ void SimulatedAnalyser::run_command(const std::string& line) {
 }
 
 void SimulatedAnalyser::set_repeat(const std::vector<std::string>& args) {
-  const auto count = args.size() == 1 ? parse_number(args[0]) : std::nullopt;
-  if (!count || *count == 0) {
-    send("usage: repeat {count}\r\n");
-    return;
-  }
-  repeat_ = *count;
+  // Silent whatever it is given, as the device is.
+  const std::uint64_t count = args.empty() ? 1 : parse_count16(args[0]).value_or(0);
+  if (count >= 1 && count <= kMostRepeats) repeat_ = count;
 }
 
 void SimulatedAnalyser::set_mode(const std::vector<std::string>& args) {
-  // A change of input resets the device's settings; of those the simulator has the repeat count.
   const bool input =
       args.size() == 2 && args[1] == "input" && (args[0] == "low" || args[0] == "high");
-  if (!input || args[0] == input_) return;
+  if (!input) return;
+  if (config_.larger_model) {
+    // One input for the whole range, and nothing to reset.
+    if (args[0] == "high") send(kLargerModeUsage);
+    return;
+  }
+  // A change of input resets the device's settings; of those the simulator has the repeat count.
+  if (args[0] == input_) return;
   input_ = args[0];
   repeat_ = 1;
 }
@@ -416,15 +453,21 @@ void SimulatedAnalyser::scan(const std::vector<std::string>& args) {
     send("usage: scan {start(Hz)} {stop(Hz)} [points] [outmask]\r\n");
     return;
   }
-  if (args.size() > 2 && *parse_number(args[2]) > kScanPointsLimit) {
-    send(fmt::format("sweep points exceeds range {}\r\n", kScanPointsLimit));
+  const std::uint64_t most_points =
+      config_.larger_model ? kLargerScanPointsLimit : kScanPointsLimit;
+  if (args.size() > 2 && *parse_number(args[2]) > most_points) {
+    send(fmt::format("sweep points exceeds range {}\r\n", most_points));
     return;
   }
   sweep_start_ = *parse_number(args[0]);
   sweep_stop_ = *parse_number(args[1]);
   if (args.size() > 2) sweep_points_ = *parse_number(args[2]);
   measuring_since_ = Clock::now();
-  if (!measure(scan::scan_time({sweep_start_, sweep_stop_, sweep_points_, repeat_}), 1)) return;
+  if (!measure(
+          scan::scan_time(pace_of(config_), {sweep_start_, sweep_stop_, sweep_points_, repeat_}),
+          1)) {
+    return;
+  }
   if (args.size() > 3 && *parse_number(args[3]) == 0) return;
   std::string text;
   const double span = static_cast<double>(sweep_stop_) - static_cast<double>(sweep_start_);
@@ -457,8 +500,8 @@ void SimulatedAnalyser::scanraw(const std::vector<std::string>& args) {
   sweep_stop_ = stop;
   sweep_points_ = points;
   const std::size_t records = config_.record_count.value_or(sweep_points_);
-  const auto per_record =
-      scan::scanraw_point_time({sweep_start_, sweep_stop_, sweep_points_, repeat_});
+  const auto per_record = scan::scanraw_point_time(
+      pace_of(config_), {sweep_start_, sweep_stop_, sweep_points_, repeat_});
 
   std::string reply;
   reply.reserve(3 * records + 4);
@@ -563,8 +606,8 @@ void SimulatedAnalyser::flood_some() {
   if (n > 0) flood_offset_ = (flood_offset_ + static_cast<std::size_t>(n)) % flood_pattern_.size();
 }
 
-void SimulatedAnalyser::prompt() {
-  if (config_.split_prompt) {
+void SimulatedAnalyser::prompt(std::string_view after) {
+  if (config_.split_prompt || config_.split_prompt_after == after) {
     send("ch");
     if (!pause_for(config_.split_prompt_pause)) return;
     send("> ");
@@ -576,7 +619,7 @@ void SimulatedAnalyser::prompt() {
 std::uint16_t SimulatedAnalyser::level(std::size_t point_index) const {
   if (config_.level_at) return config_.level_at(point_index);
   if (!config_.levels.empty()) return config_.levels[point_index % config_.levels.size()];
-  return default_level(point_index);
+  return default_level(point_index, config_.noise_floor.value_or(-90.0));
 }
 
 void SimulatedAnalyser::send(std::string_view bytes) {

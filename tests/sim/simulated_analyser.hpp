@@ -21,28 +21,34 @@
 // ("\r" is echoed as "\r\n"; other control bytes are neither echoed nor kept; Backspace, 0x08 or
 // 0x7F, erases the last byte of the line with "\b \b"); a carriage return runs the line; the
 // command's output lines end in "\r\n"; then the prompt "ch> " follows, with no line end after it.
-//   version      one line (SimConfig::version)
+//   version      one line (SimConfig::version); the larger model adds its hardware version
 //   info         several lines (SimConfig::info), nothing with empty_info
 //   vbat, leveloffset, usart_cfg, threads   short plausible lines
-//   repeat N     sets the repeat count (1 at power-on); without a number of at least 1 it prints
-//                "usage: repeat {count}\r\n" and changes nothing
+//   repeat N     never prints anything. N, taken as a 16-bit number, becomes the repeat count
+//                (1 at power-on) when it is 1 to 10000; any other N changes nothing, and "repeat"
+//                alone sets 1
 //   mode low input / mode high input   a change of input resets the repeat count to 1; the input
-//                in force ("low" at power-on) again changes nothing
+//                in force ("low" at power-on) again changes nothing. The larger model has one
+//                input: "mode low input" changes nothing, "mode high input" prints
+//                "usage: mode [low] input|output\r\n" and changes nothing either
 //   zero, marker, pause, resume, other "mode ..."   nothing
 //   sweep start N / sweep stop N / sweep START STOP [POINTS]   set the sweep, print nothing
 //   sweep        "START STOP POINTS\r\n" (the current values)
 //   scan START STOP [POINTS [MASK]]   measures the whole sweep (POINTS, else the sweep's), then
 //                one "%f %f\r\n" line (Hz, dBm) per point, none when MASK is 0; over 290 points
-//                "sweep points exceeds range 290\r\n" and no sweep
-//   scanraw START STOP POINTS       "{", per point "x" + raw level (u16 little endian), "}", and
+//                (450 on the larger model) "sweep points exceeds range 290\r\n" (450) and no
+//                sweep
+//   scanraw START STOP POINTS       "{", per point "x" + raw level (signed 16-bit, two's
+//                complement, little endian), "}", and
 //                the prompt straight after it in a write of its own. The records go out in blocks
 //                as they are measured: "{" with the first 20, then 20 at a time, then the rest
 //                with "}". START above STOP, or POINTS of 0, gives a line of complaint and no "{".
 //   anything else   "NAME?\r\n" (the command word and a question mark)
-// Levels: dBm = raw / 32 - 128 (the device's scale after "zero 128").
+// Levels: dBm = raw / 32 - 128 (the device's scale after "zero 128"), raw read as signed.
 //
 // Pace: "scan" and "scanraw" take as long as the device with its automatic settings takes
-// (scan/measurement_time.hpp, with the repeat count in force): "scan" writes nothing until its
+// (scan/measurement_time.hpp, with the repeat count in force; the smaller model's pace, or with
+// larger_model the larger one's at its retune_settles): "scan" writes nothing until its
 // whole sweep is measured, "scanraw" writes each block once its records are measured, chunked
 // or not. A 290-point "scan" at repeat 100 takes 30 s, so tests that need the order of things and
 // not the wait set time_scale (0.01, or 0 for none at all).
@@ -79,12 +85,14 @@
 
 namespace sparvik::sim {
 
-// The level pattern used when a test gives none: a noise floor near -90 dBm with a few peaks.
-std::uint16_t default_level(std::size_t point_index);
+// The level pattern used when a test gives none: a noise floor near `floor_dbm` (up to 1 dB above
+// it) with a peak of -30 dBm every 97 points. The raw level is signed, as the device writes it:
+// below -128 dBm it is negative, in two's complement.
+std::uint16_t default_level(std::size_t point_index, double floor_dbm = -90.0);
 
-// Raw level to dBm, as the analyser's scale defines it.
+// Raw level to dBm, as the analyser's scale defines it: a signed 16-bit value after "zero 128".
 constexpr double raw_to_dbm(std::uint16_t raw) {
-  return raw / 32.0 - 128.0;
+  return static_cast<std::int16_t>(raw) / 32.0 - 128.0;
 }
 
 // Every member has a default, so designated initializers work:
@@ -94,6 +102,9 @@ struct SimConfig {
   // levels is used, cycled when shorter than the sweep; otherwise default_level.
   std::function<std::uint16_t(std::size_t)> level_at{};
   std::vector<std::uint16_t> levels{};
+  // The floor of default_level in dBm, in place of -90: below -128 dBm, as in the larger model's
+  // narrow sweeps, the levels go out in two's complement.
+  std::optional<double> noise_floor{};
 
   std::string version = "tinySA_v1.4-143-g864bb27";
   // Lines of the "info" reply, each sent with "\r\n".
@@ -155,6 +166,8 @@ struct SimConfig {
   // The prompt goes out as "ch" and "> " in two writes, split_prompt_pause apart.
   bool split_prompt = false;
   std::chrono::milliseconds split_prompt_pause{20};
+  // Only the prompt after this command word goes out split so.
+  std::optional<std::string> split_prompt_after{};
   // Pause between a command's echo and its output, like a device thinking.
   std::chrono::milliseconds command_delay{0};
   // The measuring time of "scan" and "scanraw" as a fraction of the device's own: 1 is its pace,
@@ -164,6 +177,12 @@ struct SimConfig {
   // The device measures this many times as long as with its automatic settings, as after a
   // narrow bandwidth, "precise" sweeps or spur removal set on the device itself.
   std::size_t slowdown = 1;
+  // The larger model: its pace (an extra reading costs a whole settling delay), "mode high input"
+  // answered with a usage line and nothing reset (one input for the whole range), "scan" of up to
+  // 450 points, and a second "version" line with its hardware version.
+  bool larger_model = false;
+  // The larger model's wait after a retune in settling delays (k): 2 is typical, 6 the most.
+  std::size_t retune_settles = 2;
   // The v1.4-222 shell: once "scan" or "scanraw" has measured for 5 s (real seconds, whatever
   // time_scale) and a command line has come up to its "\r", the measurement is aborted: it writes
   // neither its remaining data nor "}" nor its prompt. The line is then echoed and run as any.
@@ -286,7 +305,8 @@ class SimulatedAnalyser {
   void scan(const std::vector<std::string>& args);
   void send(std::string_view bytes);
   void write_all(std::string_view bytes);
-  void prompt();
+  // The prompt after the command word `after`.
+  void prompt(std::string_view after);
   // Sleeps up to `pause`, taking input meanwhile; false when stop was requested.
   bool pause_for(std::chrono::milliseconds pause);
   // Waits until `until`, taking input meanwhile; false when stop was requested or, while

@@ -111,6 +111,13 @@ constexpr auto kRawTo340Repeat200 = 11 * (427us + 199 * 111us);  // 247.7 ms
 constexpr auto kScan290Repeat1 = 9 * 427us;
 constexpr auto kScan290Repeat10 = 9 * (427us + 9 * 111us);
 constexpr auto kScan290Repeat100 = 9 * (427us + 99 * 111us);
+// The larger model's, typical (k = 2): 2 x D + 250 us, then D + 20 us per reading after the first.
+// "scan 430000000 440000000 290": step 34602 Hz, 69200 Hz wished: the 100 kHz filter, D 300 us.
+constexpr auto kLargerScan10MHzRepeat200 = 2 * 300us + 250us + 199 * 320us;  // 18.7 s in all
+// The same with k = 6.
+constexpr auto kSlowestScan10MHzRepeat200 = 6 * 300us + 250us + 199 * 320us;
+// "scanraw 430000000 440000000 101": step 99009 Hz, 198000 Hz wished: the 300 kHz filter, 150 us.
+constexpr auto kLargerRaw10MHzRepeat200 = 2 * 150us + 250us + 199 * 170us;
 // The three lines of "scan 240000000 960000000 3" with levels {4096, 3000}.
 const std::string kScan3Lines =
     "240000000.000000 0.000000\r\n600000000.000000 -34.250000\r\n960000000.000000 0.000000\r\n";
@@ -203,45 +210,150 @@ TEST(Shell, ScanPrintsOneLinePerPointAfterSweeping) {
             "ch> ");
 }
 
-// The device's state: the repeat count in force, set by "repeat" and reset by a change of input.
-TEST(Shell, RecordsTheRepeatCountInForceForEachLine) {
-  const std::string raw = "{" + rec(0) + rec(0) + "}";
-  const std::string usage = "usage: repeat {count}\r\n";
-  const struct {
-    const char* command;
-    std::string output;
-    std::uint64_t repeat;  // in force when the line ran
-  } lines[] = {
-      {"scanraw 0 1 2", raw, 1},
-      {"repeat 100", "", 1},
-      {"scanraw 0 1 2", raw, 100},
-      {"repeat 0", usage, 100},
-      {"repeat", usage, 100},
-      {"repeat 5 6", usage, 100},
-      {"repeat many", usage, 100},
-      // The input since power-on: no change.
-      {"mode low input", "", 100},
-      {"scan 0 1 2 0", "", 100},
-      {"mode high input", "", 100},
-      {"scan 0 1 2 0", "", 1},
-      {"repeat 7", "", 1},
-      {"mode high input", "", 7},
-      {"scanraw 0 1 2", raw, 7},
-      {"mode low input", "", 7},
-      {"scanraw 0 1 2", raw, 1},
-  };
-  auto sim = SimulatedAnalyser::start({.levels = {0}, .time_scale = 0});
+// A line and its reply, with the repeat count in force when it ran.
+struct StateLine {
+  const char* command;
+  std::string output;    // between the echoed line and the prompt
+  std::uint64_t repeat;  // in force when the line ran
+};
+
+struct DeviceState {
+  const char* name;
+  SimConfig config;
+  std::vector<StateLine> lines;
+};
+
+void PrintTo(const DeviceState& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StateOfTheShell : public testing::TestWithParam<DeviceState> {};
+
+// The device's state: the repeat count in force, set by "repeat" (which never writes anything)
+// and, on the smaller model, reset by a change of input.
+TEST_P(StateOfTheShell, RecordsTheRepeatCountInForceForEachLine) {
+  const DeviceState& c = GetParam();
+  auto sim = SimulatedAnalyser::start(c.config);
   auto port = open_sim(*sim);
   ASSERT_TRUE(port);
-  for (const auto& line : lines) {
+  for (const auto& line : c.lines) {
     ASSERT_TRUE(write_text(*port, std::string(line.command) + "\r"));
     EXPECT_EQ(read_until(*port, "ch> "), std::string(line.command) + "\r\n" + line.output + "ch> ");
   }
   const auto exchanges = sim->exchanges();
-  ASSERT_EQ(exchanges.size(), std::size(lines));
+  ASSERT_EQ(exchanges.size(), c.lines.size());
   for (std::size_t i = 0; i < exchanges.size(); ++i) {
-    EXPECT_EQ(exchanges[i].repeat, lines[i].repeat) << i << ": " << lines[i].command;
+    EXPECT_EQ(exchanges[i].repeat, c.lines[i].repeat) << i << ": " << c.lines[i].command;
   }
+}
+
+const std::string kRawOf2 = "{" + rec(0) + rec(0) + "}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, StateOfTheShell,
+    testing::Values(
+        DeviceState{"Smaller",
+                    {.levels = {0}, .time_scale = 0},
+                    {
+                        {"scanraw 0 1 2", kRawOf2, 1},
+                        {"repeat 100", "", 1},
+                        {"scanraw 0 1 2", kRawOf2, 100},
+                        // Outside 1 to 10000 the count in force stays.
+                        {"repeat 0", "", 100},
+                        {"repeat 10001", "", 100},
+                        {"repeat many", "", 100},
+                        {"repeat -1", "", 100},     // 65535 in 16 bits
+                        {"repeat 65536", "", 100},  // 0 in 16 bits
+                        {"repeat 10000", "", 100},
+                        {"scan 0 1 2 0", "", 10000},
+                        {"repeat 65542", "", 10000},  // 6 in 16 bits
+                        {"scan 0 1 2 0", "", 6},
+                        {"repeat 5 6", "", 6},
+                        {"scan 0 1 2 0", "", 5},
+                        {"repeat", "", 5},  // alone: 1
+                        {"scan 0 1 2 0", "", 1},
+                        {"repeat 100", "", 1},
+                        // The input since power-on: no change.
+                        {"mode low input", "", 100},
+                        {"scan 0 1 2 0", "", 100},
+                        {"mode high input", "", 100},
+                        {"scan 0 1 2 0", "", 1},
+                        {"repeat 7", "", 1},
+                        {"mode high input", "", 7},
+                        {"scanraw 0 1 2", kRawOf2, 7},
+                        {"mode low input", "", 7},
+                        {"scanraw 0 1 2", kRawOf2, 1},
+                    }},
+        // One input for the whole range: "mode high input" is refused and resets nothing.
+        DeviceState{"Larger",
+                    {.levels = {0}, .time_scale = 0, .larger_model = true},
+                    {
+                        {"repeat 100", "", 1},
+                        {"mode high input", "usage: mode [low] input|output\r\n", 100},
+                        {"scanraw 0 1 2", kRawOf2, 100},
+                        {"mode low input", "", 100},
+                        {"scan 0 1 2 0", "", 100},
+                        {"repeat 0", "", 100},
+                        {"repeat 10001", "", 100},
+                        {"repeat 10000", "", 100},
+                        {"mode high input", "usage: mode [low] input|output\r\n", 10000},
+                        {"repeat", "", 10000},
+                        {"scanraw 0 1 2", kRawOf2, 1},
+                    }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// What else differs on the larger model: a second "version" line, and "scan" of up to 450 points.
+TEST(Shell, TheLargerModelTakesLongerScansAndNamesItsHardware) {
+  const struct {
+    const char* command;
+    std::string smaller, larger;  // the output on either model
+  } cases[] = {
+      {"version", "tinySA_v1.4-143-g864bb27\r\n",
+       "tinySA_v1.4-143-g864bb27\r\nHW Version:V0.4.5.1\r\n"},
+      {"scan 0 1 291 0", "sweep points exceeds range 290\r\n", ""},
+      {"scan 0 1 450 0", "sweep points exceeds range 290\r\n", ""},
+      {"scan 0 1 451 0", "sweep points exceeds range 290\r\n",
+       "sweep points exceeds range 450\r\n"},
+      {"mode low input", "", ""},
+      {"mode high input", "", "usage: mode [low] input|output\r\n"},
+      {"mode high output", "", ""},
+  };
+  for (const bool larger : {false, true}) {
+    auto sim = SimulatedAnalyser::start({.time_scale = 0, .larger_model = larger});
+    auto port = open_sim(*sim);
+    ASSERT_TRUE(port);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.command);
+      ASSERT_TRUE(write_text(*port, std::string(c.command) + "\r"));
+      EXPECT_EQ(read_until(*port, "ch> "),
+                std::string(c.command) + "\r\n" + (larger ? c.larger : c.smaller) + "ch> ")
+          << (larger ? "larger" : "smaller");
+    }
+  }
+}
+
+// Below -128 dBm the level goes out negative, in two's complement; "scan" prints it in dBm.
+TEST(Shell, NoiseFloorBelowTheOffsetGoesOutInTwosComplement) {
+  auto sim = SimulatedAnalyser::start({.noise_floor = -140.0, .time_scale = 0});
+  auto port = open_sim(*sim);
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(write_text(*port, "scanraw 100000000 200000000 3\r"));
+  // -140, -139.78125 and -139.5625 dBm: raw -384, -377 and -370.
+  EXPECT_EQ(read_until(*port, "ch> "),
+            "scanraw 100000000 200000000 3\r\n{x\x80\xFEx\x87\xFEx\x8E\xFE}ch> ");
+  ASSERT_TRUE(write_text(*port, "scan 100000000 200000000 3 101\r"));
+  EXPECT_EQ(read_until(*port, "ch> "),
+            "scan 100000000 200000000 3 101\r\n"
+            "100000000.000000 -140.000000\r\n"
+            "150000000.000000 -139.781250\r\n"
+            "200000000.000000 -139.562500\r\n"
+            "ch> ");
+  // Every 97th point from the 48th is a peak of -30 dBm, whatever the floor.
+  EXPECT_EQ(default_level(48, -140.0), default_level(48));
+  EXPECT_EQ(raw_to_dbm(default_level(48, -140.0)), -30.0);
+  EXPECT_EQ(raw_to_dbm(default_level(49, -140.0)), -139.28125);
+  EXPECT_EQ(raw_to_dbm(0xFFC0), -130.0);
+  EXPECT_EQ(raw_to_dbm(0x8000), -1152.0);
 }
 
 TEST(Shell, CommandDelayHoldsBackTheOutput) {
@@ -428,6 +540,23 @@ INSTANTIATE_TEST_SUITE_P(
                              {"repeat 10"},
                              "scan 240000000 960000000 290",
                              {{0, 290 * kScan290Repeat10}}},
+                    PaceCase{"LargerModelScan",
+                             {.time_scale = 0.01, .larger_model = true},
+                             {"repeat 200"},
+                             "scan 430000000 440000000 290",
+                             {{0, 290 * kLargerScan10MHzRepeat200}}},
+                    PaceCase{"LargerModelScanWithItsSlowestRetune",
+                             {.time_scale = 0.01, .larger_model = true, .retune_settles = 6},
+                             {"repeat 200"},
+                             "scan 430000000 440000000 290",
+                             {{0, 290 * kSlowestScan10MHzRepeat200}}},
+                    // "mode high input" resets nothing on the larger model.
+                    PaceCase{"LargerModelScanrawBlocks",
+                             {.time_scale = 0.1, .larger_model = true},
+                             {"repeat 200", "mode high input"},
+                             "scanraw 430000000 440000000 101",
+                             scanraw_due(kLargerRaw10MHzRepeat200, 101),
+                             "{" + default_records(101) + "}ch> "},
                     PaceCase{"ScanrawBlocks",
                              {.time_scale = 0.01},
                              {"repeat 100"},
@@ -594,6 +723,22 @@ TEST(Options, SplitPromptNeverArrivesInOneRead) {
   const auto pieces = read_pieces_until(*port, "ch> ");
   EXPECT_EQ(joined(pieces), "vbat\r\n4134 mV\r\nch> ");
   for (const auto& piece : pieces) EXPECT_EQ(piece.find("ch>"), std::string::npos) << piece;
+}
+
+TEST(Options, SplitPromptAfterOneCommandOnly) {
+  auto sim = SimulatedAnalyser::start(
+      {.split_prompt_pause = 150ms, .split_prompt_after = std::string("vbat")});
+  auto port = open_sim(*sim);
+  ASSERT_TRUE(port);
+  ASSERT_TRUE(write_text(*port, "vbat\r"));
+  const auto pieces = read_pieces_until(*port, "ch> ");
+  EXPECT_EQ(joined(pieces), "vbat\r\n4134 mV\r\nch> ");
+  for (const auto& piece : pieces) EXPECT_EQ(piece.find("ch>"), std::string::npos) << piece;
+  // Any other prompt goes out whole, in one write with the output before it.
+  ASSERT_TRUE(write_text(*port, "version\r"));
+  const auto whole = read_pieces_until(*port, "ch> ");
+  EXPECT_EQ(joined(whole), "version\r\ntinySA_v1.4-143-g864bb27\r\nch> ");
+  EXPECT_TRUE(whole.back().ends_with("\r\nch> ")) << whole.back();
 }
 
 TEST(Options, SilentAnalyserRecordsButNeverAnswers) {
@@ -791,6 +936,44 @@ TEST(Lifecycle, StopsPromptlyDuringALongMeasurement) {
 }
 
 // The executable: flags, the slave path on stdout, the record file, the link and SIGTERM.
+// The simulator as a process with `flags`, and the pty path it printed.
+struct SimProcess {
+  pid_t pid = 0;
+  std::string printed;
+};
+
+SimProcess spawn_sim(std::vector<std::string> flags) {
+  SimProcess sim;
+  int out[2];
+  if (::pipe(out) != 0) {
+    ADD_FAILURE() << "pipe";
+    return sim;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  flags.insert(flags.begin(), SPARVIK_SIM_EXE);
+  std::vector<char*> argv;
+  for (auto& a : flags) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  EXPECT_EQ(::posix_spawn(&sim.pid, SPARVIK_SIM_EXE, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  char c = 0;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') sim.printed += c;
+  ::close(out[0]);
+  return sim;
+}
+
+// SIGTERM, then the exit status; it must end normally with 0.
+void stop_sim(const SimProcess& sim) {
+  ASSERT_EQ(::kill(sim.pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(sim.pid, &status, 0), sim.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(Executable, ServesRecordsAndEndsOnSigterm) {
   const test_support::TempDir temp("sparvik-sim");
   const std::filesystem::path& dir = temp.path();
@@ -799,32 +982,15 @@ TEST(Executable, ServesRecordsAndEndsOnSigterm) {
   const auto levels_file = dir / "levels.txt";
   std::ofstream(levels_file) << "4096 3000\n";
 
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
   std::vector<std::string> args = {
-      SPARVIK_SIM_EXE,      "--link",        link.string(),        "--record",
-      record_file.string(), "--levels-file", levels_file.string(), "--empty-info"};
+      "--link",        link.string(),        "--record",    record_file.string(),
+      "--levels-file", levels_file.string(), "--empty-info"};
   // The pace flags are taken too; two points measure in a few milliseconds.
   args.insert(args.end(),
               {"--time-scale", "0.5", "--slowdown", "2", "--next-line-aborts-measurement"});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, SPARVIK_SIM_EXE, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-
-  std::string printed;
-  char c = 0;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') printed += c;
-  ::close(out[0]);
-  EXPECT_TRUE(printed.starts_with("/dev/pts/")) << printed;
-  EXPECT_EQ(std::filesystem::read_symlink(link), printed);
+  const SimProcess sim = spawn_sim(args);
+  EXPECT_TRUE(sim.printed.starts_with("/dev/pts/")) << sim.printed;
+  EXPECT_EQ(std::filesystem::read_symlink(link), sim.printed);
 
   {
     auto port = serial::open_port(link.string(), {});
@@ -835,17 +1001,30 @@ TEST(Executable, ServesRecordsAndEndsOnSigterm) {
   }
   EXPECT_EQ(test_support::read_file(record_file), "info\rscanraw 0 1 2\r");
 
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  stop_sim(sim);
   EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+TEST(Executable, ServesTheLargerModelWithANoiseFloor) {
+  const SimProcess sim = spawn_sim({"--larger-model", "--retune-settles", "3", "--noise-floor",
+                                    "-140", "--time-scale", "0", "--split-prompt-after", "vbat"});
+  ASSERT_TRUE(sim.printed.starts_with("/dev/pts/")) << sim.printed;
+  {
+    auto port = serial::open_port(sim.printed, {});
+    ASSERT_TRUE(port.has_value()) << port.error().debug();
+    ASSERT_TRUE(write_text(**port, "mode high input\rscanraw 0 1 2\r"));
+    EXPECT_EQ(read_until(**port, "}ch> "),
+              "mode high input\r\nusage: mode [low] input|output\r\nch> scanraw 0 1 2\r\n{" +
+                  rec(default_level(0, -140)) + rec(default_level(1, -140)) + kEndGroup + "ch> ");
+  }
+  stop_sim(sim);
 }
 
 TEST(Executable, RefusesBadFlagsWithStatus2) {
   const std::vector<std::vector<std::string>> refused = {
-      {"--time-scale", "-1"}, {"--time-scale", "nan"}, {"--time-scale", "0.5x"},
-      {"--slowdown", "x"},    {"--scan-ms", "50"},     {"--block-ms", "5"},
+      {"--time-scale", "-1"}, {"--time-scale", "nan"},  {"--time-scale", "0.5x"},
+      {"--slowdown", "x"},    {"--scan-ms", "50"},      {"--block-ms", "5"},
+      {"--noise-floor", "x"}, {"--noise-floor", "inf"}, {"--retune-settles", "2.5"},
   };
   for (auto args : refused) {
     SCOPED_TRACE(args[0] + " " + args[1]);
