@@ -12,6 +12,7 @@
 
 #include "e2e/e2e_checks.hpp"
 #include "e2e/program_run.hpp"
+#include "e2e/simulator_process.hpp"
 #include "support/shown_attributes.hpp"
 
 namespace sparvik::e2e {
@@ -137,6 +138,47 @@ TEST(TerminalType, WithoutColoursFocusAndSelectionShowAsAttributes) {
     EXPECT_TRUE(shows(run, step.expected, screen))
         << describe(screen, step.expected) << run.pane().screen();
   }
+
+  run.keys({"q"});
+  ASSERT_EQ(run.wait_for_exit(), 0) << run.pane().screen();
+  expect_terminal_restored(run);
+}
+
+// Without colours the gauge's filled part is in reverse video, its unfilled part not.
+TEST(TerminalType, WithoutColoursTheGaugeFillsInReverseVideo) {
+  SKIP_UNLESS_PROGRAM_RUNS_HERE();
+  ProgramRun run;
+  run.write_file("config.toml", settings_text("/dev/ttyS0", 115200, 300, 340, 21, 1));
+  SimulatorProcess analyser({}, run.dir() / "received.bin");
+  run.start(
+      {.ports = {"/dev/ttyS0"}, .analyser_pty = analyser.pty(), .setup = {"export TERM=vt100"}});
+  ASSERT_TRUE(run.wait_for_text("COM Ports")) << run.pane().screen();
+  run.keys({"Enter"});
+  ASSERT_TRUE(run.wait_for_text("Start Frequency")) << run.pane().screen();
+  run.keys({"Enter"});
+
+  // The gauge's row: the line after "Progress:", one "─" a cell.
+  const auto gauge_of = [](const std::string& screen) {
+    const ShownText shown(screen);
+    std::vector<ShownAttributes> cells;
+    const std::size_t label = shown.text.find("Progress:");
+    if (label == std::string::npos) return cells;
+    const std::size_t end = shown.text.find('\n', label);
+    for (std::size_t at = shown.text.find("─", label); at < end;
+         at = shown.text.find("─", at + 1)) {
+      cells.push_back(shown.of_byte[at]);
+    }
+    return cells;
+  };
+  std::string screen;
+  const bool partly_filled = run.pane().wait_until(
+      [&](const std::string&) {
+        screen = run.pane().screen_with_attributes();
+        const auto cells = gauge_of(screen);
+        return !cells.empty() && cells.front().reverse && !cells.back().reverse;
+      },
+      20s);
+  EXPECT_TRUE(partly_filled) << run.pane().screen();
 
   run.keys({"q"});
   ASSERT_EQ(run.wait_for_exit(), 0) << run.pane().screen();
