@@ -463,6 +463,7 @@ void SimulatedAnalyser::scan(const std::vector<std::string>& args) {
   sweep_stop_ = *parse_number(args[1]);
   if (args.size() > 2) sweep_points_ = *parse_number(args[2]);
   measuring_since_ = Clock::now();
+  late_ = Clock::duration::zero();
   if (!measure(
           scan::scan_time(pace_of(config_), {sweep_start_, sweep_stop_, sweep_points_, repeat_}),
           1)) {
@@ -525,6 +526,7 @@ void SimulatedAnalyser::scanraw(const std::vector<std::string>& args) {
 
   const std::string_view all(reply);
   measuring_since_ = Clock::now();
+  late_ = Clock::duration::zero();
   if (config_.scanraw_hang_up_at && *config_.scanraw_hang_up_at < all.size()) {
     if (send_scanraw_part(all, blocks, 0, *config_.scanraw_hang_up_at, per_record)) {
       hang_up_when_drained();
@@ -670,7 +672,13 @@ bool SimulatedAnalyser::measure(std::chrono::microseconds point, std::uint64_t p
   // Rounded up, so that a measurement never ends early.
   const auto time = std::chrono::ceil<Clock::duration>(
       std::chrono::duration<double, std::micro>(std::min(micros, kLongestMeasurementMicros)));
-  return wait_until(Clock::now() + time, true);
+  // The device measures on as soon as it has written what it measured before: this thread's own
+  // late wake-up from that measurement is not the device's, and over the hundreds of blocks of a
+  // long reply it would add up.
+  const auto until = Clock::now() - std::exchange(late_, Clock::duration::zero()) + time;
+  const bool measured = wait_until(until, true);
+  late_ = std::max(Clock::now() - until, Clock::duration::zero());
+  return measured;
 }
 
 bool SimulatedAnalyser::wait_until(Clock::time_point until, bool measuring) {

@@ -338,6 +338,7 @@ class SimulatedAnalyser {
   std::string echo_;
   std::deque<Arrival> queued_;
   Clock::time_point measuring_since_;  // of the running "scan" or "scanraw"
+  Clock::duration late_{};             // how late this thread woke from its last measurement
   bool aborted_ = false;               // the running measurement was aborted by the next line
   bool stopping_ = false;              // serving thread only
   // Which reply is being watched until read: n > 0 the n-th command's, 0 the banner's.
