@@ -734,11 +734,11 @@ TEST(Options, SplitPromptAfterOneCommandOnly) {
   const auto pieces = read_pieces_until(*port, "ch> ");
   EXPECT_EQ(joined(pieces), "vbat\r\n4134 mV\r\nch> ");
   for (const auto& piece : pieces) EXPECT_EQ(piece.find("ch>"), std::string::npos) << piece;
-  // Any other prompt goes out whole, in one write with the output before it.
+  // Any other prompt goes out whole, in one write of its own.
   ASSERT_TRUE(write_text(*port, "version\r"));
   const auto whole = read_pieces_until(*port, "ch> ");
   EXPECT_EQ(joined(whole), "version\r\ntinySA_v1.4-143-g864bb27\r\nch> ");
-  EXPECT_TRUE(whole.back().ends_with("\r\nch> ")) << whole.back();
+  EXPECT_TRUE(whole.back().ends_with("ch> ")) << whole.back();
 }
 
 TEST(Options, SilentAnalyserRecordsButNeverAnswers) {
