@@ -1,7 +1,8 @@
 // Fuzzes the "scanraw" decoder: any reply and any start, stop and points. Beyond running clean
 // under the sanitizers, a decoded reply must give one CSV line per point that reads back as
 // exactly that point, exactly `points` of them, whatever follows the last record: an end group,
-// or less than a whole group (the analyser's lone "}" before its prompt, or nothing).
+// or less than a whole group (the analyser's lone "}" before its prompt, or nothing); and every
+// level lies within what a signed 16-bit raw value gives, -1152 to 895.96875 dBm.
 //
 // Input: byte 0 flags (bit 0: capture the log, so that the windows and trace records are built),
 // bytes 1-8 start, 9-16 stop (little-endian Hz), 17-20 points, then the reply.
@@ -78,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (brace == nullptr) std::abort();
     const auto first = static_cast<std::size_t>(brace - reply.data()) + 1;
     if (decoded->first.size() != points) std::abort();
+    for (const auto& point : decoded->first) {
+      if (point.second < -1152.0 || point.second > 895.96875) std::abort();
+    }
     const std::size_t after = first + 3 * decoded->first.size();
     if (after + 3 <= reply.size() && reply[after] != '}') std::abort();
     check_csv(sparvik::test_support::read_file(dir / decoded->second), decoded->first);

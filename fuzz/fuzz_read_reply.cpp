@@ -1,14 +1,16 @@
 // Fuzzes the one reply read loop and its two users, read_port and read_scanraw, over an
 // in-memory port: any sequence of read results, any buffer size, cap and start marker. Beyond
 // running clean under the sanitizers, the reply must be what a plain model of the reads gives,
-// never longer than the cap, the port must not be read after the reply ended, and the scanraw
-// progress must stay within 20 to 99 without going back.
+// never longer than the cap, the port must not be read after the reply ended, the scanraw
+// progress must stay within 20 to 99 without going back, and a read may wait the measuring
+// allowance only until the measured bytes (after the marker) are in.
 //
 // Input: byte 0 mode (0: the loop with a small cap and buffer, 1: read_port, 2: read_scanraw of
 // the command "s"), byte 1 cap (mode 0) or low byte of the expected size (mode 2), byte 2 buffer
 // size (mode 0) or high byte of the expected size (mode 2), byte 3 how many times the script is
 // played (so that a short input can outgrow the caps), byte 4 the marker's length (mode 0, up to
-// 3) and byte 5 how many bytes may be passed over before it (mode 0); then the marker's bytes,
+// 3), byte 5 how many bytes may be passed over before it and byte 6 how many bytes after it are
+// measured (mode 0); then the marker's bytes,
 // then the script: a length byte and that many bytes for each read result, the length 0xFF
 // standing for a failed read.
 #include <algorithm>
@@ -29,7 +31,8 @@ namespace {
 
 using sparvik::scan::testing::ScriptedPort;
 
-constexpr std::size_t kHeader = 6;
+constexpr std::size_t kHeader = 7;
+constexpr std::chrono::milliseconds kAllowance(5000);
 constexpr std::uint8_t kFailedRead = 0xFF;
 
 std::vector<ScriptedPort::Read> script_of(const std::uint8_t* data, std::size_t size,
@@ -145,18 +148,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t max_dropped = data[5];
     std::vector<std::uint8_t> buffer(buffer_size);
     std::vector<std::size_t> seen;
-    const sparvik::scan::ReplyStart start{
-        std::span(reinterpret_cast<const std::uint8_t*>(marker.data()), marker.size()),
-        max_dropped};
-    const auto reply = sparvik::scan::read_reply(
-        port, buffer, cap, std::chrono::seconds(3),
-        [&](std::size_t collected) { seen.push_back(collected); }, start);
+    const std::size_t measured = data[6];
+    const auto marker_bytes = sparvik::scan::line_bytes(marker);
+    const sparvik::scan::ReplyStart start{marker_bytes, max_dropped};
+    const auto reply =
+        sparvik::scan::read_reply(port, buffer, cap, sparvik::scan::kReadTimeout,
+                                  [&](std::size_t collected) { seen.push_back(collected); }, start,
+                                  {kAllowance, marker_bytes, measured});
     const Model m = model(script, buffer_size, cap, marker, max_dropped);
     check(reply.bytes == m.reply);
     check(reply.bytes.size() <= cap);
     check(port.reads() == m.reads);
     check(std::ranges::is_sorted(seen));
     check(seen.empty() || seen.back() <= reply.bytes.size());
+    // The reply begins with the marker, unless the cap cuts it; the measured bytes follow it.
+    const std::size_t measured_end = cap < marker.size() ? SIZE_MAX : marker.size() + measured;
+    for (std::size_t k = 0; k < port.timeouts.size(); ++k) {
+      // Before each read after the first that succeeded, `seen` holds the reply's size.
+      const bool over = k > 0 && k < seen.size() && seen[k] >= measured_end;
+      if (k < seen.size())
+        check(port.timeouts[k] == (over ? sparvik::scan::kReadTimeout : kAllowance));
+      check(port.timeouts[k] == kAllowance || port.timeouts[k] == sparvik::scan::kReadTimeout);
+      if (k > 0) check(port.timeouts[k] <= port.timeouts[k - 1]);
+    }
   } else if (mode == 1) {
     const auto reply = sparvik::scan::read_port(port);
     const Model m = model(script, 256, sparvik::scan::kMaxCommandReply);
