@@ -45,11 +45,10 @@ using FileSync = int (*)(int fd);
 // write_config: SerializeError (cannot render), KeyPress (neither a regular file nor a character
 // device once links are followed, this user may not write it, cannot create, write, sync or
 // rename the new file, or sync the file rewritten in place). A link stays a link and its target
-// is rewritten. The new text replaces
-// the old file, which keeps its mode, owner and group; where a replacement would part the names
-// of a hard-linked file, give the file away or is refused by its directory, the file is rewritten
-// in place. On any failure the old file is left as it was, or put back as it was. A character
-// device (/dev/null) is written to.
+// is rewritten. The new text replaces the old file, which keeps its mode, owner and group; where
+// a replacement would part the names of a hard-linked file, give the file away or is refused by
+// its directory, the file is rewritten in place. On any failure the old file is left as it was,
+// or put back as it was. A character device (/dev/null) is written to.
 std::expected<SavedConfig, SparvikError> read_config(
     const std::filesystem::path& path = config_file_name);
 std::expected<void, SparvikUIError> write_config(
