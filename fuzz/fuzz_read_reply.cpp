@@ -10,9 +10,8 @@
 // size (mode 0) or high byte of the expected size (mode 2), byte 3 how many times the script is
 // played (so that a short input can outgrow the caps), byte 4 the marker's length (mode 0, up to
 // 3), byte 5 how many bytes may be passed over before it and byte 6 how many bytes after it are
-// measured (mode 0); then the marker's bytes,
-// then the script: a length byte and that many bytes for each read result, the length 0xFF
-// standing for a failed read.
+// measured (mode 0); then the marker's bytes, then the script: a length byte and that many bytes
+// for each read result, the length 0xFF standing for a failed read.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

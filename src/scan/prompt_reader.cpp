@@ -28,7 +28,9 @@ std::optional<std::size_t> look_for_start(std::vector<std::uint8_t>& held,
 // Follows the reply until the analyser's measured output is in.
 class MeasurementWatch {
  public:
-  explicit MeasurementWatch(const Measuring& measuring) : measuring_(measuring) {}
+  // A reply measured for no longer than the usual silence has nothing to watch.
+  MeasurementWatch(const Measuring& measuring, std::chrono::milliseconds usual)
+      : measuring_(measuring), over_(measuring.allowance <= usual) {}
 
   // How long the next read may wait for its first byte.
   std::chrono::milliseconds silence(std::chrono::milliseconds usual) const {
@@ -71,7 +73,7 @@ Reply read_reply(serial::Port& port, std::span<std::uint8_t> buffer, std::size_t
                  std::chrono::milliseconds silence, const ChunkCallback& on_chunk, ReplyStart start,
                  const Measuring& measuring) {
   const PromptSearcher& prompt = EOF_SEARCHER();
-  MeasurementWatch watch(measuring);
+  MeasurementWatch watch(measuring, silence);
   Reply out;
   std::vector<std::uint8_t>& reply = out.bytes;
   bool started = start.marker.empty();
